@@ -26,7 +26,33 @@ void setBinaryMode(std::FILE*) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+namespace {
+
+// Whether `path` names a standard stream or another open descriptor
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1): that is written where the
+// descriptor points, never replaced, even when it leads to a regular file.
+bool namesADescriptor(const char* path) {
+    std::string hop = path;
+    for (int links = 0; links < 40; ++links) {
+        if (hop.rfind("/dev/", 0) == 0 || hop.rfind("/proc/", 0) == 0) return true;
+        char target[4096];
+        const ssize_t length = readlink(hop.c_str(), target, sizeof target - 1);
+        if (length <= 0) return false;
+        target[length] = '\0';
+        if (target[0] == '/') {
+            hop = target;
+        } else {
+            const std::size_t slash = hop.rfind('/');
+            hop = (slash == std::string::npos ? std::string() : hop.substr(0, slash + 1)) + target;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 FileKind fileKind(const char* path) {
+    if (namesADescriptor(path)) return FileKind::Other;
     struct stat status;
     if (stat(path, &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
     return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;

@@ -36,6 +36,7 @@ struct Surroundings {
     std::string streams;           // where standard output and error are kept
     std::string input = "/dev/null";  // standard input
     std::string output;            // standard output (a file), or empty for a scratch file
+    bool appendOutput = false;     // standard output opened to append (>>)
     bool closeError = false;       // standard error closed (2>&-)
     rlim_t fileSizeLimit = RLIM_INFINITY;     // ulimit -f, in bytes
     rlim_t addressSpaceLimit = RLIM_INFINITY;  // ulimit -v, in bytes
@@ -58,7 +59,7 @@ pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
     // The child: only async-signal-safe calls from here on.
     if (::chdir(s.directory.c_str()) != 0) ::_exit(127);
     const int in = ::open(s.input.c_str(), O_RDONLY);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | (s.appendOutput ? O_APPEND : O_TRUNC), 0644);
     if (in < 0 || outFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0) ::_exit(127);
     if (s.closeError) {
         ::close(2);
@@ -274,6 +275,29 @@ TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
     ASSERT_EQ(runIn({"-o", "list.txt", "-l", "missing.sqd", "a.sqd"}, s), 0);
     EXPECT_EQ(fileText(dir_.file("list.txt")),
               "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\na.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n");
+}
+
+TEST_F(SafeOutput, StandardOutputByNameIsWrittenWhereItPoints) {
+    // -o /dev/stdout writes through the descriptor the shell opened, as any
+    // program would, even when it leads to a regular file: the file is
+    // written, never replaced by another, so the shell's descriptor still
+    // names it afterwards.
+    const std::string listing = "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"
+                                "a.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        writeText(dir_.file("listing.txt"), "earlier\n");
+        struct stat before;
+        ASSERT_EQ(::stat(dir_.file("listing.txt").c_str(), &before), 0);
+        Surroundings s = here();
+        s.output = dir_.file("listing.txt");
+        s.appendOutput = true;
+        EXPECT_EQ(runIn({"-o", name, "-l", "a.sqd"}, s), 0);
+        struct stat after;
+        ASSERT_EQ(::stat(dir_.file("listing.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(fileText(dir_.file("listing.txt")), listing);
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
