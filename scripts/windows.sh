@@ -24,21 +24,22 @@ fi
 # standard error, so it is started once before any test compares that.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/rostrix-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 
 # Wine takes the ANSI code page from the Unix locale: under a Japanese one it
 # is 932, so Shift_JIS paths reach the program as on a Japanese Windows. The
 # locale is compiled into the build directory; the system's stays as it is.
 mkdir -p build-windows/locale
 [ -d build-windows/locale/ja_JP.UTF-8 ] || localedef -i ja_JP -f UTF-8 build-windows/locale/ja_JP.UTF-8
-export LOCPATH=$PWD/build-windows/locale
-unset LC_ALL
-export LC_CTYPE=ja_JP.UTF-8
+japanese=(env -u LC_ALL LOCPATH="$PWD/build-windows/locale" LC_CTYPE=ja_JP.UTF-8)
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DROSTRIX_WERROR=ON -DROSTRIX_GTEST_SOURCE_DIR=/usr/src/googletest
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+"$wine" wineboot --init >/dev/null 2>&1
 cmake --build build-windows -j"$jobs"
-/usr/lib/wine/wine64 build-windows/rostrix.exe -v >/dev/null 2>&1
-ctest --test-dir build-windows --output-on-failure
+"$wine" build-windows/rostrix.exe -v >/dev/null 2>&1
+# The suite is one test: its summary (the "[  PASSED  ]" line) is shown.
+"${japanese[@]}" ctest --test-dir build-windows --output-on-failure -V | grep -v '^[0-9]*: Test command:'
 (cd build-windows && cpack -G ZIP >/dev/null && ls -l rostrix-*-windows-x64.zip)
