@@ -261,5 +261,18 @@ TEST_F(WindowsStreams, AnExistingOutputIsReplacedWholeOrKept) {
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
 
+// Started with no standard streams at all (as a program may start it), the
+// tool still makes the whole save file, and the messages of -V go nowhere,
+// not into it.
+TEST_F(WindowsStreams, ClosedStandardStreamsLendNothingToTheOutput) {
+    writeFileBytes("team.txt", asBytes("a.sqd\t1\na.sqd\t0\n"));
+    const int status = runProgram({toolPath(), "-V", "-o", "out.sqd", "-m", "team.txt"}, "", "", "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes("out.sqd").size(), kSaveFileSize);
+    EXPECT_EQ(rawRun({"-l", "out.sqd"}).out,
+              crlf("out.sqd\t0\t-1\t-1\t-1\t-1\t0\t7\tP2\tB\x1A" "eta\t\t\tU2\n"
+                   "out.sqd\t1\t1\t1\t2\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"));
+}
+
 }  // namespace
 }  // namespace rostrix
