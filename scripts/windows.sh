@@ -9,7 +9,7 @@ jobs=${ROSTRIX_JOBS:-$(nproc)}
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v localedef >/dev/null && [ -e /usr/share/i18n/locales/ja_JP ] || need+=(locales)
