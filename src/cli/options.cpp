@@ -67,7 +67,9 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
                 line.scriptStream = streams.in;
             } else if (i + 1 < argc) {
                 const char* scriptPath = argv[++i];
-                std::FILE* script = std::fopen(scriptPath, "r");
+                // Bytes, not text: a text-mode read ends at a 0x1A byte on some
+                // systems, and the line splitter drops CRs itself.
+                std::FILE* script = std::fopen(scriptPath, "rb");
                 if (script == nullptr) {
                     messagef("fail to fopen %s in main :%s\n", scriptPath, std::strerror(errno));
                     *exitStatus = -1;

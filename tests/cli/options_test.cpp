@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/process.h"
 #include "fixtures/save_builder.h"
 #include "fixtures/tool_state.h"
 
@@ -42,10 +43,12 @@ std::string expand(const std::string& text, const std::string& scratch) {
     return replaceAll(expanded, "{T}", scratch);
 }
 
+// A listing written to a file, its line ends as "\n" (they are "\r\n" on
+// Windows); nothing when there is no file.
 std::optional<std::string> fileText(const std::string& path) {
     if (!std::filesystem::exists(path)) return std::nullopt;
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
+    return fromTextMode(std::string(bytes.begin(), bytes.end()));
 }
 
 void writeText(const std::string& path, const std::string& text) {

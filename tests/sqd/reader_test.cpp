@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/process.h"
 #include "fixtures/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
@@ -259,8 +260,10 @@ TEST_F(SqdReader, PathOfTenTwentyFourBytesIsNeverOpened) {
 }
 
 TEST_F(SqdReader, ReadErrorIsReported) {
-    // A directory opens for reading on this system, and then fails to read.
+    // A directory opens for reading on POSIX systems, and then fails to
+    // read; on Windows the open fails (the Windows table covers that).
     const std::string folder = dir.path();
+    if (!directoryOpensForReading(folder)) GTEST_SKIP() << "a directory does not open for reading here";
     EXPECT_EQ(readSQDfile(folder.c_str(), ploadBuffer), -1);
     EXPECT_EQ(state.messages(), "fail to read " + folder + " : Is a directory\n");
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/process.h"
 #include "fixtures/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/cache.h"
@@ -581,7 +582,9 @@ TEST_F(TeamScriptTest, FailedWriteIsReported) {
 
 TEST_F(TeamScriptTest, ScriptReadErrorWritesNothing) {
     ToolState state;
-    // Reading a directory as a script fails at the first read.
+    // Reading a directory as a script fails at the first read, where it
+    // opens (on POSIX systems; the Windows table covers the others).
+    if (!directoryOpensForReading(".")) GTEST_SKIP() << "a directory does not open for reading here";
     std::FILE* script = std::fopen(".", "r");
     ASSERT_NE(script, nullptr);
     std::FILE* out = std::fopen("out.sqd", "wb");

@@ -1,0 +1,245 @@
+// The platform interface on Windows, through the C runtime where it has what
+// is needed and the Win32 API where it has not. Paths are narrow strings in
+// the system's ANSI code page, as the program receives them (code page 932,
+// Shift_JIS, on a Japanese system).
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace rostrix::platform {
+
+namespace {
+
+// The C runtime's error number for a Win32 error code, for the few the
+// steps below can meet.
+int errnoOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_CURRENT_DIRECTORY:
+            return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_NOT_SAME_DEVICE:
+            return EXDEV;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        default:
+            return EIO;
+    }
+}
+
+// Where the file name of `path` starts: after its last separator ('\\', '/',
+// or the colon of a drive). The second byte of a double-byte character (0x5C
+// in many Shift_JIS characters, such as "表") is no separator.
+std::size_t nameStart(const std::string& path) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(path[i]);
+        if (IsDBCSLeadByte(byte) && i + 1 < path.size()) {
+            ++i;
+        } else if (byte == '\\' || byte == '/' || byte == ':') {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+}  // namespace
+
+void reserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // A descriptor the process started without has no system handle
+        // (-1), or the runtime's mark for a missing one (-2).
+        const intptr_t handle = _get_osfhandle(fd);
+        if (handle != -1 && handle != -2) continue;
+        const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        if (opened == -1) continue;
+        if (opened != fd) {
+            _dup2(opened, fd);
+            _close(opened);
+        }
+    }
+}
+
+void setBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+bool isTerminal(std::FILE* stream) {
+    // _isatty says yes for every character device, the NUL device included;
+    // only a console takes console modes.
+    const int fd = _fileno(stream);
+    if (!_isatty(fd)) return false;
+    DWORD mode;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
+FileKind fileKind(const char* path) {
+    struct _stat64 status;
+    if (_stat64(path, &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    return (status.st_mode & _S_IFMT) == _S_IFREG ? FileKind::Regular : FileKind::Other;
+}
+
+// The path as given: replacing a file by renaming on Windows replaces a
+// symbolic link itself rather than its target, and links are rare there
+// (making one takes special rights), so they are not followed.
+std::string resolveLinks(const char* path) { return path; }
+
+std::FILE* createFileBeside(const std::string& target, bool binary, std::string* tempPath) {
+    const DWORD targetAttributes = GetFileAttributesA(target.c_str());
+    if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    // Windows has one permission bit, read-only, and the target passed the
+    // check for writing; hidden and system files stay so once replaced.
+    const DWORD attributes =
+        (targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_NORMAL;
+    const std::size_t start = nameStart(target);
+    const std::string prefix = target.substr(0, start) + "." + target.substr(start) + ".rostrix-";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%lx%x", static_cast<unsigned long>(GetCurrentProcessId()),
+                      static_cast<unsigned>(GetTickCount()) + ++counter * 7919u);
+        const std::string name = prefix + suffix;
+        // Shared for deletion, so that the file can be removed while still
+        // open when the process ends early.
+        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoOf(error);
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
+        if (fd == -1) {
+            const int error = errno;
+            CloseHandle(handle);
+            DeleteFileA(name.c_str());
+            errno = error;
+            return nullptr;
+        }
+        std::FILE* stream = _fdopen(fd, binary ? "wb" : "w");
+        if (stream == nullptr) {
+            const int error = errno;
+            _close(fd);
+            DeleteFileA(name.c_str());
+            errno = error;
+            return nullptr;
+        }
+        *tempPath = name;
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+int flushToDisk(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) != 0) return errno != 0 ? errno : EIO;
+    // A device has nothing on a disk to lose.
+    if (_commit(_fileno(stream)) != 0 && errno != EBADF && errno != EINVAL) return errno;
+    return 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    return errnoOf(GetLastError());
+}
+
+namespace {
+
+// The file to remove, kept where a signal handler can read it without
+// allocating.
+char* pendingPath = nullptr;
+volatile std::sig_atomic_t pendingArmed = 0;
+
+// Ctrl+C, Ctrl+Break and a request to terminate.
+constexpr int kEndingSignals[] = {SIGINT, SIGBREAK, SIGTERM};
+void (*previousHandlers[sizeof kEndingSignals / sizeof kEndingSignals[0]])(int);
+bool handlersInstalled = false;
+bool exitHookInstalled = false;
+
+void removePending() {
+    if (pendingArmed) {
+        pendingArmed = 0;
+        // The file may still be open; it goes once its last handle closes.
+        DeleteFileA(pendingPath);
+    }
+}
+
+extern "C" void onEndingSignal(int signal) {
+    removePending();
+    // End the way the signal would have ended the process without us.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+extern "C" void onExit() { removePending(); }
+
+void installHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        previousHandlers[i] = std::signal(kEndingSignals[i], onEndingSignal);
+        // A signal the process was told to ignore stays ignored.
+        if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
+    }
+    handlersInstalled = true;
+}
+
+void restoreHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        if (previousHandlers[i] != SIG_ERR) std::signal(kEndingSignals[i], previousHandlers[i]);
+    }
+    handlersInstalled = false;
+}
+
+}  // namespace
+
+void removeIfEndedEarly(const std::string& path) {
+    pendingArmed = 0;
+    std::free(pendingPath);
+    pendingPath = nullptr;
+    if (path.empty()) {
+        if (handlersInstalled) restoreHandlers();
+        return;
+    }
+    pendingPath = _strdup(path.c_str());
+    if (pendingPath == nullptr) return;
+    if (!exitHookInstalled) exitHookInstalled = std::atexit(onExit) == 0;
+    if (!handlersInstalled) installHandlers();
+    pendingArmed = 1;
+}
+
+}  // namespace rostrix::platform

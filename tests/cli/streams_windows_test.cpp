@@ -1,0 +1,278 @@
+// What the Windows build must do where Windows differs: a save file on
+// standard output passes unchanged through a stream that is text by default,
+// listings and messages end their lines with CRLF, scripts are read whole
+// (CRLF, LF, a lone CR and a 0x1A byte), paths are Shift_JIS under code page
+// 932, error texts are the C runtime's own, and an existing output is
+// replaced only by complete content. Output bytes are compared raw here.
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/save_builder.h"
+#include "fixtures/save_digest.h"
+#include "fixtures/tool_state.h"
+#include "sqd/layout.h"
+
+namespace rostrix {
+namespace {
+
+struct RawRun {
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error, byte for byte
+    int status;
+};
+
+std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::vector<std::uint8_t> asBytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+
+// Runs the executable in the current directory, `input` on standard input.
+RawRun rawRun(const std::vector<std::string>& args, const std::string& input = "") {
+    TempDir io;
+    writeFileBytes(io.file("in"), asBytes(input));
+    std::vector<std::string> command{toolPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    const int status = runProgram(command, io.file("in"), io.file("out"), io.file("err"));
+    return {asText(readFileBytes(io.file("out"))), asText(readFileBytes(io.file("err"))), status};
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string message(const char* frame, const std::string& path, int error) {
+    return crlf(frame + path + std::strerror(error) + "\n");
+}
+
+// The save made from `script`, stamped with one day so that runs compare.
+std::string stamped(const std::string& save) { return stampedOn(save, 126, 1, 1); }
+
+class WindowsStreams : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A team name holding 0x1A, and unit patterns holding every byte
+        // value: what a text-mode stream would cut short or change.
+        SaveBuilder save;
+        save.player("Owner").unit(0, "U0", 1).unit(1, "U1", 2).unit(2, "U2", 3);
+        save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1).slot(0, 1, 1, 4);
+        save.team(1, "B\x1A" "eta", "P2", 2).slot(1, 2, 2, 7);
+        save.writeTo(dir_.file("a.sqd"));
+        std::filesystem::create_directory(dir_.file("dir"));
+    }
+
+    // Names of the files a replaced or kept output left beside it.
+    std::set<std::string> leftovers() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".rostrix-") != std::string::npos) names.insert(name);
+        }
+        return names;
+    }
+
+    TempDir dir_;
+    WorkingDirectory inside_{dir_.path()};
+};
+
+const std::string kTeamLines =
+    "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"
+    "a.sqd\t1\t-1\t-1\t-1\t-1\t2\t7\tP2\tB\x1A" "eta\t\t\tU2\n";
+const std::string kUnitLines = "a.sqd\t0\t1\tU0\na.sqd\t1\t4\tU1\na.sqd\t2\t7\tU2\n";
+
+TEST_F(WindowsStreams, SaveOnStandardOutputIsTheFileItWritesWithO) {
+    const std::string script = "a.sqd\t1\na.sqd\t0\n";
+    const RawRun piped = rawRun({"-m"}, script);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.status, 0);
+    ASSERT_EQ(piped.out.size(), kSaveFileSize) << "the stream changed the save";
+    const RawRun named = rawRun({"-o", "out.sqd", "-m"}, script);
+    EXPECT_EQ(named.status, 0);
+    EXPECT_TRUE(stamped(piped.out) == stamped(asText(readFileBytes("out.sqd"))));
+    // The -b save too, and a script named on the command line.
+    writeFileBytes("vek.txt", asBytes("P\tDuo\ta.sqd\t0\t4\ta.sqd\t1\t4\n"));
+    const RawRun built = rawRun({"-rv", "-b", "vek.txt"});
+    EXPECT_EQ(built.status, 0);
+    ASSERT_EQ(built.out.size(), kSaveFileSize);
+    EXPECT_EQ(rawRun({"-rv", "-o", "out.sqd", "-b", "vek.txt"}).status, 0);
+    EXPECT_TRUE(stamped(built.out) == stamped(asText(readFileBytes("out.sqd"))));
+}
+
+TEST_F(WindowsStreams, ListingsAndMessagesEndLinesWithCrlf) {
+    EXPECT_EQ(rawRun({"-l", "a.sqd"}).out, crlf(kTeamLines));
+    EXPECT_EQ(rawRun({"-k", "a.sqd"}).out, crlf(kUnitLines));
+    EXPECT_EQ(rawRun({"-o", "list.txt", "-l", "a.sqd"}).status, 0);
+    EXPECT_EQ(asText(readFileBytes("list.txt")), crlf(kTeamLines));
+    const RawRun verbose = rawRun({"-V", "-l", "a.sqd"});
+    EXPECT_NE(verbose.err.find("Dump Team data\r\n"), std::string::npos);
+    EXPECT_EQ(verbose.err, crlf(fromTextMode(verbose.err)));
+    // A save read from standard input is read as bytes: 0x1A ends nothing.
+    std::string piped = crlf(kTeamLines);
+    for (std::size_t at = piped.find("a.sqd"); at != std::string::npos; at = piped.find("a.sqd", at)) {
+        piped.replace(at, 5, "-");
+    }
+    EXPECT_EQ(rawRun({"-l", "-"}, asText(readFileBytes("a.sqd"))).out, piped);
+}
+
+struct ScriptForm {
+    const char* name;
+    const char* task;
+    std::string script;  // as given
+    std::string plain;   // the LF script it must be read as
+};
+
+TEST_F(WindowsStreams, ScriptsReadWholeWhateverTheirLineEnds) {
+    const std::string team = "a.sqd\t1\na.sqd\t0\n";
+    const std::string vek = "P\tDuo\ta.sqd\t0\t4\ta.sqd\t1\t4\n-\tN\ta.sqd\t2\t0\n";
+    const std::vector<ScriptForm> forms = {
+        {"TeamCrlf", "-m", "a.sqd\t1\r\na.sqd\t0\r\n", team},
+        {"VekCrlf", "-b", "P\tDuo\ta.sqd\t0\t4\ta.sqd\t1\t4\r\n-\tN\ta.sqd\t2\t0\r\n", vek},
+        // A lone CR separates columns, as on every system: one line.
+        {"TeamLoneCr", "-m", "a.sqd\t1\ra.sqd\t0\r", "a.sqd\t1\n"},
+        {"VekLoneCr", "-b", "-\tN\ta.sqd\t2\t0\r-\tM\ta.sqd\t0\t4\r", "-\tN\ta.sqd\t2\t0\t-\tM\n"},
+        // 0x1A, the end of a text file to the C runtime, is a byte like any
+        // other: in a comment, and in a team name.
+        {"TeamEofByteInComment", "-m", "# \x1A\na.sqd\t1\na.sqd\t0\n", team},
+        {"VekEofByteInName", "-b", "P\tD\x1Ao\ta.sqd\t0\t4\n-\tN\ta.sqd\t2\t0\n",
+         "P\tD\x1Ao\ta.sqd\t0\t4\n-\tN\ta.sqd\t2\t0\n"},
+    };
+    for (const ScriptForm& f : forms) {
+        SCOPED_TRACE(f.name);
+        writeFileBytes("plain.txt", asBytes(f.plain));
+        const RawRun plain = rawRun({f.task, "plain.txt"});
+        ASSERT_EQ(plain.out.size(), kSaveFileSize);
+        writeFileBytes("given.txt", asBytes(f.script));
+        const RawRun named = rawRun({f.task, "given.txt"});
+        const RawRun piped = rawRun({f.task}, f.script);
+        EXPECT_EQ(named.status, 0);
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_TRUE(stamped(named.out) == stamped(plain.out));
+        EXPECT_TRUE(stamped(piped.out) == stamped(plain.out));
+    }
+    // The name with 0x1A reaches the save whole.
+    writeFileBytes("given.txt", asBytes("P\tD\x1Ao\ta.sqd\t0\t4\n"));
+    EXPECT_EQ(rawRun({"-o", "out.sqd", "-b", "given.txt"}).status, 0);
+    EXPECT_EQ(rawRun({"-k", "out.sqd"}).out, crlf("out.sqd\t0\t4\tU0\n"));
+    EXPECT_NE(rawRun({"-l", "out.sqd"}).out.find("\tP\tD\x1Ao\tU0"), std::string::npos);
+}
+
+TEST_F(WindowsStreams, ShiftJisPathsUnderCodePage932) {
+    ASSERT_EQ(GetACP(), 932u) << "run under a Japanese locale (scripts/windows.sh sets one for Wine)";
+    // 表 is 0x95 0x5C: its second byte is a backslash to anyone who reads
+    // the path byte by byte.
+    const std::string folder = "\x95\x5c";
+    const std::string save = folder + "\\\x83\x5c\x83\x93.sqd";  // 表\ソン.sqd
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA("a.sqd", save.c_str(), TRUE));
+    const RawRun listed = rawRun({"-l", save});
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out.substr(0, save.size() + 3), save + "\t0\t");
+    // A script naming it, and an output of that name replaced in place.
+    const RawRun made = rawRun({"-o", save, "-m"}, save + "\t1\r\n" + save + "\t0\r\n");
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(rawRun({"-k", save}).out, crlf(save + "\t0\t7\tU2\n" + save + "\t1\t1\tU0\n" + save + "\t2\t4\tU1\n"));
+    std::set<std::string> inFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.is_directory()) {
+            for (const auto& inner : std::filesystem::directory_iterator(entry.path())) {
+                inFolder.insert(inner.path().filename().string());
+            }
+        }
+    }
+    EXPECT_EQ(inFolder.size(), 1u) << "a temporary file was left behind";
+}
+
+// Seventeen teams, one more than a save file holds.
+std::string manyTeams() {
+    std::string script;
+    for (int n = 0; n < 17; ++n) script += n % 2 == 0 ? "a.sqd\t0\n" : "a.sqd\t1\n";
+    return script;
+}
+
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+};
+
+TEST_F(WindowsStreams, FailuresGiveTheRuntimesTextsAndTheExitStatuses) {
+    const std::vector<Failure> failures = {
+        {"ListMissing", {"-l", "missing.sqd"}, message("fail to open ", "missing.sqd : ", ENOENT), 0},
+        // A source that cannot be read is passed over; a script with no team
+        // left writes nothing, and that is no failure.
+        {"MissingSource", {"-o", "out.sqd", "-m", "-"}, message("fail to open ", "missing.sqd : ", ENOENT), 0},
+        {"MissingScript", {"-m", "missing.txt"}, message("fail to fopen ", "missing.txt in main :", ENOENT), 255},
+        // The open itself fails here: a directory opens as no file.
+        {"DirectoryAsTeamScript", {"-m", "dir"}, message("fail to fopen ", "dir in main :", EACCES), 255},
+        {"DirectoryAsVekScript", {"-b", "dir"}, message("fail to fopen ", "dir in main :", EACCES), 255},
+        {"ListDirectory", {"-l", "dir"}, message("fail to open ", "dir : ", EACCES), 0},
+        {"OutputIsDirectory", {"-o", "dir", "-l", "a.sqd"}, message("fail to fopen ", "dir in main : ", EACCES), 255},
+        {"NoTeamInScript", {"-o", "out.sqd", "-m", "-"}, "", 0},
+        {"TooManyTeams", {"-o", "out.sqd", "-m", "-"}, crlf("Too many Team or VEK data!\nTask aborted.\n"), 0},
+        {"Success", {"-o", "out.sqd", "-m", "-"}, "", 0},
+    };
+    const std::map<std::string, std::string> inputs = {
+        {"MissingSource", "missing.sqd\t0\n"},
+        {"NoTeamInScript", "a.sqd\t16\n"},
+        {"TooManyTeams", manyTeams()},
+        {"Success", "a.sqd\t0\n"}};
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        const auto input = inputs.find(f.name);
+        const RawRun run = rawRun(f.args, input == inputs.end() ? "" : input->second);
+        EXPECT_EQ(run.err, f.err);
+        EXPECT_EQ(run.status, f.status);
+    }
+}
+
+TEST_F(WindowsStreams, AnExistingOutputIsReplacedWholeOrKept) {
+    const std::string old = "an earlier listing\r\n";
+    writeFileBytes("out.sqd", asBytes(old));
+    // An assembly that gives up leaves the old file.
+    for (const std::string& script : {std::string("a.sqd\t16\n"), manyTeams()}) {
+        EXPECT_EQ(rawRun({"-o", "out.sqd", "-m"}, script).out, "");
+        EXPECT_TRUE(asText(readFileBytes("out.sqd")) == old);
+        EXPECT_EQ(leftovers(), std::set<std::string>{});
+    }
+    // A complete one replaces it.
+    EXPECT_EQ(rawRun({"-o", "out.sqd", "-m"}, "a.sqd\t0\n").status, 0);
+    EXPECT_EQ(readFileBytes("out.sqd").size(), kSaveFileSize);
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+    // So does a listing, in text.
+    EXPECT_EQ(rawRun({"-o", "out.sqd", "-l", "a.sqd"}).status, 0);
+    EXPECT_EQ(asText(readFileBytes("out.sqd")), crlf(kTeamLines));
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+}
+
+// Started with no standard streams at all (as a program may start it), the
+// tool still makes the whole save file, and the messages of -V go nowhere,
+// not into it.
+TEST_F(WindowsStreams, ClosedStandardStreamsLendNothingToTheOutput) {
+    writeFileBytes("team.txt", asBytes("a.sqd\t1\na.sqd\t0\n"));
+    const int status = runProgram({toolPath(), "-V", "-o", "out.sqd", "-m", "team.txt"}, "", "", "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes("out.sqd").size(), kSaveFileSize);
+    EXPECT_EQ(rawRun({"-l", "out.sqd"}).out,
+              crlf("out.sqd\t0\t-1\t-1\t-1\t-1\t0\t7\tP2\tB\x1A" "eta\t\t\tU2\n"
+                   "out.sqd\t1\t1\t1\t2\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"));
+}
+
+}  // namespace
+}  // namespace rostrix
