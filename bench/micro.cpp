@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/writer.h"
@@ -144,7 +144,7 @@ BENCHMARK(BM_LayOutSaveFile);
 void BM_SaveToDevNull(benchmark::State& state) {
     const Stage& s = stage();
     const std::time_t now = std::time(nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(saveSQDBLOCKat(s.image(), s.sink(), now));
+    for (auto _ : state) benchmark::DoNotOptimize(saveSQDBLOCKat(s.image(), ploadBuffer, s.sink(), now));
 }
 BENCHMARK(BM_SaveToDevNull);
 

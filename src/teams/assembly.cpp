@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
@@ -90,7 +91,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         progress("no team data!\n");
     } else {
         if (frame.vekCount < kVekCount) blankVekSlots(&image->vek[frame.vekCount], kVekCount - frame.vekCount);
-        if (saveSQDBLOCK(image, out) != 0) {
+        // The new file is laid out over the last save file read into the
+        // load buffer: what rostrix does not interpret comes from that file.
+        unsigned char* const lastFileRead = ploadBuffer;
+        if (saveSQDBLOCK(image, lastFileRead, out) != 0) {
             message("task aborted.\n");
             status = -1;
         } else {

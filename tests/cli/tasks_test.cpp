@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/image.h"
 #include "sqd/layout.h"

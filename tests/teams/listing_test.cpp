@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 #include "support/messages.h"

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/cache.h"
 #include "sqd/image.h"
@@ -135,16 +134,12 @@ std::string checksumLine(const std::vector<std::uint8_t>& file) {
     return line;
 }
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
 // What one run of the task left behind.
 struct Assembled {
     int status;
     std::vector<std::uint8_t> bytes;  // the output file, empty when nothing was written
-    ImagePtr image;                   // the output read back, when something was written
+    OwnedSqdImage image;                   // the output read back, when something was written
 
     // Units stored: the records before the first vacant one.
     int storedUnits() const {
@@ -183,16 +178,12 @@ struct Assembled {
 class TeamScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
         addSource("a.sqd", aSave());
         addSource("b.sqd", bSave());
         addSource("c.sqd", cSave());
         // A name that begins with a space: such a line is no comment.
         addSource(" a.sqd", bSave());
     }
-    void TearDown() override { std::filesystem::current_path(previousDir_); }
-
     void addSource(const std::string& name, const SaveBuilder& save) {
         sources_[name] = save.bytes();
         writeFileBytes(name, sources_[name]);
@@ -227,7 +218,7 @@ protected:
     static std::string bReport() { return "File:[b.sqd]\nRead team 1 : Bat(pBat)\nRead team 3 : Bow(pBow)\n"; }
 
     TempDir dir_;
-    std::filesystem::path previousDir_;
+    WorkingDirectory inside_{dir_.path()};
     std::map<std::string, std::vector<std::uint8_t>> sources_;
 };
 

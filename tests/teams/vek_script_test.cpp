@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/cache.h"
 #include "sqd/reader.h"
@@ -21,10 +21,6 @@
 namespace rostrix {
 namespace {
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
 const std::string kDefaultPlayer(reinterpret_cast<const char*>(defaultPlayerName), kPlayerNameSize);
 // The default player name as a listing or report prints it: up to its NUL.
@@ -137,7 +133,7 @@ protected:
     std::map<char, std::string> paths;
     std::map<char, std::vector<std::uint8_t>> sources;
     std::vector<std::uint8_t> written;
-    ImagePtr output;
+    OwnedSqdImage output;
 };
 
 TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
@@ -406,31 +402,13 @@ TEST_F(VekScript, FailedWriteReturnsMinusOne) {
     EXPECT_EQ(state.messages(), "fail to fwrite in saveSQDBLOCK : No space left on device\ntask aborted.\n");
 }
 
-// The draws of automatic names, as the model generator makes them.
-struct NameDraws : ModelGenerator {
-    // Whether the next name starts at `start` and runs rising (direction above 50).
-    bool nextNameIs(int start, bool rising) {
-        const int s = this->start();
-        const int d = direction();
-        return s == start && (d > 50) == rising;
-    }
-};
-
 TEST_F(VekScript, AutomaticNamesUnderAFixedSeed) {
     verbose = 1;
     autoNameChars = 2;
-    // A seed whose first name starts at slot 1 and falls, and whose second
-    // starts at slot 2 and rises; a named team in between draws nothing.
-    std::uint32_t seed = 1;
-    for (;; ++seed) {
-        ASSERT_LT(seed, 10'000'000u) << "no seed found";
-        NameDraws g{seed};
-        if (g.nextNameIs(1, false) && g.nextNameIs(2, true)) break;
-    }
-    NameDraws after{seed};
-    after.nextNameIs(1, false);
-    after.nextNameIs(2, true);
-    seedRandom(seed);
+    // Seed 114 draws start 1 and direction 1 for the first name (falling),
+    // start 2 and direction 67 for the second (rising); a named team in
+    // between draws nothing.
+    seedRandom(114);
     ASSERT_EQ(build(tabbed({"-", "-", paths['A'], "3", "4", paths['B'], "0", "4"}) +
                     tabbed({"-", "Keep", paths['A'], "5", "1"}) +
                     tabbed({"-", "-", paths['B'], "7", "0", paths['A'], "0", "1", paths['A'], "5", "2"})),
@@ -441,7 +419,7 @@ TEST_F(VekScript, AutomaticNamesUnderAFixedSeed) {
     EXPECT_EQ(field(output->team[1].name, 4), "Keep");
     // Pieces Berr, Appl, Ambe: from slot 2 rising, Ambe Berr Appl.
     EXPECT_EQ(field(output->team[2].name, kTeamNameSize), "AmbeBerrAppl" + std::string(13, '\0'));
-    EXPECT_EQ(nextRandom(), after.next()) << "two names make four draws";
+    EXPECT_EQ(nextRandom(), 31612) << "two names make four draws";
     // The report shows the name made after the repair.
     const std::string text = state.messages();
     EXPECT_NE(text.find("add Team 1:BravAlph(" + kDefaultPlayerText + ")\n"), std::string::npos) << text;
