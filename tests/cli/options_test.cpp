@@ -1,6 +1,7 @@
 // The command line of the real executable, read left to right: which
 // argument an option takes, where the messages go, which files are opened or
-// left alone, and the exit status a shell sees.
+// left alone, the usage and version texts byte for byte, and the exit status
+// a shell sees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,27 @@ namespace {
 
 const std::string kBanner = "Torvanel TEAM converter Version 1.7";
 const std::string kNoSuchFile = "No such file or directory";
+
+const std::string kUsage =
+    "Usage:\n"
+    "rostrix -v\n"
+    "        Print version information\n"
+    "rostrix [-e] [-V] [-o team-script-filename] -l SQDfilename(s)\n"
+    "        Dump Team\n"
+    "rostrix [-e] [-V] [-o team-script-filename] -k SQDfilename(s)\n"
+    "        Dump Vek in Team\n"
+    "rostrix [-e] [-V] -o SQDfilename -m [team-script-filename]\n"
+    "        Make new SQDfile from team-script-file\n"
+    "rostrix [-rv|-rh] [-a|-a3|-a2] [-e] [-V] -o SQDfilename -b [vek-script-filename]\n"
+    "        Build new SQDfile from vek-script-file\n"
+    "common option(s):\n"
+    "   -V  output verbose message to stderr\n"
+    "   -e  use stdout instead of stderr\n";
+
+const std::string kVersion =
+    "Torvanel TEAM converter Version 1.7\n"
+    "Written by the rostrix developers\n"
+    "compile option:\n";
 
 // The -l lines of the bundled sky.sqd, with {S} for the samples folder.
 const std::string kSkyListing =
@@ -110,6 +132,43 @@ const std::string kLostStdout = "fail to fclose stdout in main : No space left o
 const std::string kLostFull = "fail to fclose /dev/full in main : No space left on device\n";
 
 const OptionCase kOptionCases[] = {
+    // The usage and version texts: on standard output, nothing else on either stream.
+    {"NoArguments", {}, kUsage, "", 0},
+    {"Help", {"-h"}, kUsage, "", 0},
+    {"QuestionMark", {"-?"}, kUsage, "", 0},
+    {"Version", {"-v"}, kVersion, "", 0},
+    // Settings made before the text neither print a banner nor reach it.
+    {"SettingsBeforeHelp", {"-V", "-e", "-a2", "-rv", "-o", "{T}/out.sqd", "-h"}, kUsage, "", 0,
+     {{"{T}/out.sqd", std::nullopt}}},
+    {"SettingsBeforeVersion", {"-V", "-v"}, kVersion, "", 0},
+    // An earlier illegal argument has already been reported, on whichever
+    // stream was the message stream at the time.
+    {"IllegalThenHelp", {"bogus", "-h"}, kUsage, "[bogus] is illegal argument. ignored.\n", 0},
+    {"EchoedIllegalThenHelp", {"-e", "bogus", "-?"}, "[bogus] is illegal argument. ignored.\n" + kUsage, "", 0},
+    {"IllegalThenVersion", {"", "-v"}, kVersion, "[] is illegal argument. ignored.\n", 0},
+    // Nothing after the text is examined: not a missing script, not another text.
+    {"HelpBeforeMissingScript", {"-h", "-m", "{T}/missing.txt"}, kUsage, "", 0},
+    {"VersionBeforeHelp", {"-v", "-h"}, kVersion, "", 0},
+    {"HelpBeforeVersion", {"-?", "-v"}, kUsage, "", 0},
+    {"HelpBeforeList", {"-h", "-l", "-v"}, kUsage, "", 0},
+    // A script opened before -h stays unread; one that cannot be opened ends
+    // the run before -h is reached.
+    {"OpenedScriptThenHelp", {"-m", "/dev/null", "-h"}, kUsage, "", 0},
+    {"MissingScriptThenHelp", {"-b", "{T}/missing.txt", "-h"}, "",
+     "fail to fopen {T}/missing.txt in main :" + kNoSuchFile + "\n", 255},
+    // The texts are options only before -l/-k; after them they are save-file paths.
+    {"HelpAfterList", {"-l", "-h"}, "", "fail to open -h : " + kNoSuchFile + "\n", 0},
+    {"VersionAfterUnitList", {"-k", "-v"}, "", "fail to open -v : " + kNoSuchFile + "\n", 0},
+    // -o takes -h as its path; no task was named.
+    {"HelpTakenAsOutputPath", {"-o", "-h"}, "", "Illegal task code\n", 0},
+    // A text that cannot reach standard output is a failure, said on
+    // standard error, even when -e made standard output the message stream.
+    {"UsageToFullStdout", {}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"HelpToFullStdout", {"-h"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"QuestionMarkToFullStdout", {"-?"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"VersionToFullStdout", {"-v"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"EchoedHelpToFullStdout", {"-e", "-h"}, "", kLostStdout, 1, {}, "/dev/full"},
+
     // No task named: the message, no output opened, status 0.
     {"VerboseAlone", {"-V"}, "", kBanner + "\nStart task...Illegal task code\n", 0},
     {"OutputAlone", {"-o", "{T}/out.txt"}, "", "Illegal task code\n", 0, {{"{T}/out.txt", std::nullopt}}},
