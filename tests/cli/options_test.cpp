@@ -260,6 +260,63 @@ TEST(CommandLineOptionsVerbose, AssemblyMessagesStart) {
     }
 }
 
+// What each setting option does to the file -b builds, end to end. The
+// source save has three units named "ABCDEFGHIJ" and the script puts all
+// three on cell 4 of an unnamed team, so the automatic name is three equal
+// pieces whatever the draws, and the repair shows its direction. Of two
+// settings of a kind the later one counts.
+TEST(CommandLineOptionsEffect, EachSettingShapesTheBuiltFile) {
+    TempDir scratch;
+    const std::string source = scratch.file("units.sqd");
+    SaveBuilder().unit(0, "ABCDEFGHIJ", 1).unit(1, "ABCDEFGHIJ", 2).unit(2, "ABCDEFGHIJ", 3).writeTo(source);
+    writeText(scratch.file("vek.txt"), "-\t-\t" + source + "\t0\t4\t" + source + "\t1\t4\t" + source + "\t2\t4\n");
+    const std::string out = scratch.file("out.sqd");
+    const struct {
+        std::vector<std::string> options;
+        std::size_t piece;  // bytes each unit gives the automatic name
+        int cells[3];
+    } cases[] = {
+        {{}, 0, {4, 5, 3}},
+        {{"-rh"}, 0, {4, 5, 3}},
+        {{"-rv"}, 0, {4, 7, 1}},
+        {{"-rh", "-rv"}, 0, {4, 7, 1}},
+        {{"-rv", "-rh"}, 0, {4, 5, 3}},
+        {{"-a"}, 8, {4, 5, 3}},
+        {{"-a4"}, 8, {4, 5, 3}},
+        {{"-a3"}, 6, {4, 5, 3}},
+        {{"-a2"}, 4, {4, 5, 3}},
+        {{"-a", "-a2"}, 4, {4, 5, 3}},
+        {{"-a2", "-a4"}, 8, {4, 5, 3}},
+        {{"-a3", "-rv"}, 6, {4, 7, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        SCOPED_TRACE(args.empty() ? std::string("(no settings)") : args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        args.insert(args.end(), {"-o", out, "-b", scratch.file("vek.txt")});
+        // A longer file already at the output path is replaced, not overlaid.
+        writeFileBytes(out, std::vector<std::uint8_t>(300000, 'x'));
+        const ToolRun built = runTool(args);
+        EXPECT_EQ(built.err, "");
+        EXPECT_EQ(built.status, 0);
+        const std::vector<std::uint8_t> file = readFileBytes(out);
+        ASSERT_EQ(file.size(), 253082u);
+
+        std::string name;
+        for (int k = 0; k < 3; ++k) name += std::string("ABCDEFGHIJ").substr(0, c.piece);
+        const ToolRun listed = runTool({"-l", out});
+        EXPECT_EQ(listed.out, out + "\t0\t0\t" + std::to_string(c.cells[0]) + "\t1\t" + std::to_string(c.cells[1]) +
+                                  "\t2\t" + std::to_string(c.cells[2]) +
+                                  "\t\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B\t" + name +
+                                  "\tABCDEFGHIJ\tABCDEFGHIJ\tABCDEFGHIJ\n");
+        // The team's 576-byte block (at byte 16 of team record 0, which
+        // starts at 239350) is bytes 48 on of unit 0 of the source (whose
+        // record starts at byte 6).
+        const std::vector<std::uint8_t> sourceBytes = readFileBytes(source);
+        EXPECT_TRUE(std::equal(file.begin() + 239350 + 16, file.begin() + 239350 + 16 + 576,
+                               sourceBytes.begin() + 6 + 48));
+    }
+}
+
 // -o as the last argument leaves the save file on standard output.
 TEST(CommandLineOptionsOutput, LastOutputOptionMeansStandardOutput) {
     TempDir scratch;

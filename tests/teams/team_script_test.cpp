@@ -120,9 +120,8 @@ std::vector<std::uint8_t> teamBlock(const std::vector<std::uint8_t>& file, int j
 // A vacant unit record of a written file: zero but for 0xCD at bytes 4-32 and 36-47.
 bool isVacantRecord(const std::vector<std::uint8_t>& record) {
     for (std::size_t n = 0; n < record.size(); ++n) {
-        const bool marked = (n >= kVekNameOffset && n < kVekNameOffset + kVekNameSize) ||
-                            (n >= kVekMarkOffset && n < kVekMarkOffset + kVekMarkSize);
-        if (record[n] != (marked ? kVacantVekFill : 0)) return false;
+        const bool marked = (n >= 4 && n <= 32) || (n >= 36 && n <= 47);
+        if (record[n] != (marked ? 0xCD : 0)) return false;
     }
     return true;
 }
@@ -390,7 +389,7 @@ TEST_F(TeamScriptTest, CopiesAbsentAndEmptyTeamsAsTheyAre) {
     EXPECT_EQ(out.slotUnits(0), (std::array<int, kSlotCount>{-1, -1, -1}));
     EXPECT_EQ(teamBlock(out.bytes, 0), teamBlock(source("a.sqd"), 3));
     // Eel is copied with its unit although a.sqd marks it absent.
-    EXPECT_EQ(out.image->team[1].present, kTeamStatusInUse);
+    EXPECT_EQ(out.image->team[1].present, 2);
     EXPECT_EQ(out.slotUnits(1), (std::array<int, kSlotCount>{0, -1, -1}));
     EXPECT_EQ(out.image->team[1].position[0], 1);
     EXPECT_EQ(teamBlock(out.bytes, 2), teamBlock(source("b.sqd"), 1));

@@ -22,7 +22,8 @@ namespace rostrix {
 namespace {
 
 
-const std::string kDefaultPlayer(reinterpret_cast<const char*>(defaultPlayerName), kPlayerNameSize);
+// The 28-byte default player name: プレイヤー in Shift_JIS, a NUL, 17 bytes of 0xFF.
+const std::string kDefaultPlayer = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B" + std::string(1, '\0') + std::string(17, '\xFF');
 // The default player name as a listing or report prints it: up to its NUL.
 const std::string kDefaultPlayerText = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B";
 
@@ -147,7 +148,7 @@ TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
         ASSERT_EQ(build(tabbed({"-", "-", paths['A'], "3", "4", paths['B'], "0", "4", paths['A'], "-1", "-1"})), 0);
         ASSERT_TRUE(output);
         const TeamRecord& team = output->team[0];
-        EXPECT_EQ(team.present, kTeamStatusInUse);
+        EXPECT_EQ(team.present, 2);
         // The default player fills 28 bytes, and the last 11 stay zero.
         EXPECT_EQ(field(team.player, kPlayerNameSize), kDefaultPlayer);
         EXPECT_EQ(field(team.player + kPlayerNameSize, kTeamPlayerSize - kPlayerNameSize), std::string(11, '\0'));
@@ -158,7 +159,8 @@ TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
         EXPECT_EQ(team.position[0], 4);
         EXPECT_EQ(team.position[1], s.movedTo);
         EXPECT_EQ(team.position[2], kEmptySlotByte);
-        EXPECT_EQ(block(0), sourceUnit("Alpha", kVekBlockOffset, kTeamBlockSize));
+        // A composed team's 576-byte block is bytes 48 on of its first unit.
+        EXPECT_EQ(block(0), sourceUnit("Alpha", 48, 576));
         // Alpha then Bravo take the first two places, whole; the rest are vacant.
         EXPECT_EQ(slotIndex(0, 0), 0);
         EXPECT_EQ(slotIndex(0, 1), 1);
@@ -236,8 +238,8 @@ protected:
 
 TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     const SlotRuleCase& c = GetParam();
-    paths['L'] = paddedPathA(kPathFieldSize);
-    paths['K'] = paddedPathA(kPathFieldSize - 1);
+    paths['L'] = paddedPathA(1024);
+    paths['K'] = paddedPathA(1023);
     std::vector<std::string> columns = {"-", "-"};
     for (const std::string& column : c.columns) {
         columns.push_back(column.size() == 1 && paths.count(column[0]) ? paths[column[0]] : column);
@@ -261,7 +263,7 @@ TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     if (firstFilled == nullptr) {
         EXPECT_EQ(block(0), std::vector<std::uint8_t>(kTeamBlockSize, 0));
     } else {
-        EXPECT_EQ(block(0), sourceUnit(firstFilled, kVekBlockOffset, kTeamBlockSize));
+        EXPECT_EQ(block(0), sourceUnit(firstFilled, 48, 576));
     }
     EXPECT_EQ(loadedFiles(), c.loaded);
     const std::string expectedMessages =
