@@ -31,16 +31,18 @@ int findVekBySource(const SqdImage* image, const VekRecord& vek) {
     return -1;
 }
 
-int internVek(AssemblyFrame& frame, const VekRecord& source) {
+bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& source) {
     int i = findVekBySource(frame.image, source);
-    if (i != -1) return i;
-    if (frame.vekCount == kVekCount) {
-        message("Too many VEK data!\nTask aborted.\n");
-        return -1;
+    if (i == -1) {
+        if (frame.vekCount == kVekCount) {
+            message("Too many VEK data!\nTask aborted.\n");
+            return false;
+        }
+        i = frame.vekCount++;
+        frame.image->vek[i] = source;
     }
-    i = frame.vekCount++;
-    frame.image->vek[i] = source;
-    return i;
+    team.vek[k] = &frame.image->vek[i];
+    return true;
 }
 
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {

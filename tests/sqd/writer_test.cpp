@@ -331,13 +331,18 @@ TEST_F(SqdWriter, OpaqueRegionsComeFromTheLastFileRead) {
 }
 
 TEST_F(SqdWriter, FailedWriteReportsAndReturnsMinusOne) {
+    // A stream buffer larger than the file takes the whole write, so only
+    // the flush can find the disk full.
+    static std::vector<char> wholeFile(kFileSize + 4096);
     const struct {
         const char* path;
         const char* mode;
+        bool buffered;
         const char* error;
     } cases[] = {
-        {"/dev/full", "wb", "No space left on device"},
-        {nullptr, "rb", "Bad file descriptor"},  // a stream opened for reading only
+        {"/dev/full", "wb", false, "No space left on device"},
+        {"/dev/full", "wb", true, "No space left on device"},
+        {nullptr, "rb", false, "Bad file descriptor"},  // a stream opened for reading only
     };
     for (const auto& c : cases) {
         const std::size_t before = state.messages().size();
@@ -346,7 +351,10 @@ TEST_F(SqdWriter, FailedWriteReportsAndReturnsMinusOne) {
         writeFileBytes(outPath, {});
         std::FILE* out = std::fopen(c.path != nullptr ? c.path : outPath.c_str(), c.mode);
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(saveSQDBLOCKat(image.get(), ploadBuffer, out, jan5), -1) << c.error;
+        if (c.buffered) {
+            ASSERT_EQ(std::setvbuf(out, wholeFile.data(), _IOFBF, wholeFile.size()), 0);
+        }
+        EXPECT_EQ(saveSQDBLOCKat(image.get(), ploadBuffer, out, jan5), -1) << c.error << (c.buffered ? ", at the flush" : "");
         std::fclose(out);
         EXPECT_EQ(state.messages().substr(before), std::string("fail to fwrite in saveSQDBLOCK : ") + c.error + "\n");
         for (int i = 0; i < 32; ++i) EXPECT_EQ(image->vek[i].sourceIndex, i);

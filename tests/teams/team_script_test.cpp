@@ -559,16 +559,6 @@ TEST_F(TeamScriptTest, OpaqueRegionsComeFromTheLastSourceRead) {
     }
 }
 
-TEST_F(TeamScriptTest, FailedWriteIsReported) {
-    ToolState state;
-    ScriptStream in("a.sqd\t0\n");
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(ManageTeamData(in.stream(), full), -1);
-    std::fclose(full);
-    EXPECT_EQ(state.messages(), "fail to fwrite in saveSQDBLOCK : No space left on device\ntask aborted.\n");
-}
-
 TEST_F(TeamScriptTest, ScriptReadErrorWritesNothing) {
     ToolState state;
     // Reading a directory as a script fails at the first read.

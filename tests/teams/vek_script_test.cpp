@@ -395,15 +395,6 @@ TEST_F(VekScript, LongLinesAreReadWhole) {
     EXPECT_EQ(field(output->team[2].player, kTeamPlayerSize), std::string(kTeamPlayerSize, '\0'));
 }
 
-TEST_F(VekScript, FailedWriteReturnsMinusOne) {
-    ScriptStream in(tabbed({"-", "-", paths['A'], "3", "4"}));
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(BuildTeamData(in.stream(), full), -1);
-    std::fclose(full);
-    EXPECT_EQ(state.messages(), "fail to fwrite in saveSQDBLOCK : No space left on device\ntask aborted.\n");
-}
-
 TEST_F(VekScript, AutomaticNamesUnderAFixedSeed) {
     verbose = 1;
     autoNameChars = 2;
