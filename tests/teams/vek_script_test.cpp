@@ -33,6 +33,17 @@ std::string tabbed(const std::vector<std::string>& columns) {
     return line + "\n";
 }
 
+// A parameterized case's test name: its label with every character that may
+// not stand in a test name made '_'.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
 // Where each named unit of the two source saves comes from.
 struct UnitOrigin {
     char file;  // 'A' or 'B'
@@ -361,13 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "AB",
                      nullptr,
                      nullptr}),
-    [](const ::testing::TestParamInfo<SlotRuleCase>& info) {
-        std::string name;
-        for (const char* p = info.param.label; *p != '\0'; ++p) {
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        }
-        return name;
-    });
+    caseName<SlotRuleCase>);
 
 TEST_F(VekScript, LineWithoutNameColumnLeavesNoTrace) {
     verbose = 1;
@@ -480,13 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VekScriptTeamLimit,
                                            TeamLimitCase{"blank line", "\n", false},
                                            TeamLimitCase{"separators alone", "\t\t\r\n", false},
                                            TeamLimitCase{"first byte NUL", std::string("\0x\t-\n", 5), false}),
-                         [](const ::testing::TestParamInfo<TeamLimitCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         caseName<TeamLimitCase>);
 
 TEST_F(VekScript, ThirtyTwoUnitsFillTheTable) {
     // Ten lines of three units of A and one of two: 32 distinct units.
