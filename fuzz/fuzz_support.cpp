@@ -131,11 +131,7 @@ const std::string& scratchPath() {
 }
 
 void writeScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    const std::string path = scratchPath() + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) fail("cannot write a scratch file");
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write a scratch file");
-    if (std::fclose(file) != 0) fail("cannot write a scratch file");
+    writeFileBytes(scratchPath() + "/" + name, std::vector<std::uint8_t>(data, data + size));
 }
 
 void restoreFixedFiles() {
