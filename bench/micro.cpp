@@ -161,7 +161,10 @@ void BM_InternUnits(benchmark::State& state) {
             vek.sourceIndex = 0;
         }
         AssemblyFrame frame{output, 0, 0};
-        for (int n = 0; n < 48; ++n) benchmark::DoNotOptimize(internVek(frame, source->vek[n % kVekCount]));
+        TeamRecord team{};
+        for (int n = 0; n < 48; ++n) {
+            benchmark::DoNotOptimize(internVek(frame, team, n % kSlotCount, source->vek[n % kVekCount]));
+        }
     }
     freeSQDimage(output);
 }
