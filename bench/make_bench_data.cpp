@@ -22,7 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/writer.h"
@@ -144,7 +144,7 @@ BENCHMARK(BM_LayOutSaveFile);
 void BM_SaveToDevNull(benchmark::State& state) {
     const Stage& s = stage();
     const std::time_t now = std::time(nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(saveSQDBLOCKat(s.image(), s.sink(), now));
+    for (auto _ : state) benchmark::DoNotOptimize(saveSQDBLOCKat(s.image(), ploadBuffer, s.sink(), now));
 }
 BENCHMARK(BM_SaveToDevNull);
 
@@ -161,7 +161,10 @@ void BM_InternUnits(benchmark::State& state) {
             vek.sourceIndex = 0;
         }
         AssemblyFrame frame{output, 0, 0};
-        for (int n = 0; n < 48; ++n) benchmark::DoNotOptimize(internVek(frame, source->vek[n % kVekCount]));
+        TeamRecord team{};
+        for (int n = 0; n < 48; ++n) {
+            benchmark::DoNotOptimize(internVek(frame, team, n % kSlotCount, source->vek[n % kVekCount]));
+        }
     }
     freeSQDimage(output);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "fixtures/tool_state.h"
 #include "fuzz_support.h"
 #include "sqd/cache.h"
 #include "support/messages.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::uint8_t streamsChoice = data[0];
     std::vector<std::string> arguments = splitArguments(data + 1, size - 1);
-    fuzz::InScratch here;
+    WorkingDirectory here(fuzz::scratchPath());
 
     std::vector<char*> argv;
     std::string program = "rostrix";

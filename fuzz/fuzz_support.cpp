@@ -1,7 +1,6 @@
 #include "fuzz_support.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/run.h"
-#include "fixtures/save_builder.h"
-#include "teams/random.h"
+#include "samples/save_builder.h"
 
 namespace rostrix::fuzz {
 
@@ -114,8 +111,8 @@ void fail(const char* what) {
     std::abort();
 }
 
-void prepareScratch() {
-    if (!scratch().empty()) return;
+const std::string& scratchPath() {
+    if (!scratch().empty()) return scratch();
     // Memory-backed when the machine has it: a file system that flushes a
     // file emptied and written again (ext4 does) makes every input wait.
     std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -130,16 +127,11 @@ void prepareScratch() {
     std::atexit(removeScratch);
     if (::mkdir((pattern + "/d").c_str(), 0700) != 0) fail("cannot make the scratch subdirectory");
     restoreFixedFiles();
+    return scratch();
 }
 
-const std::string& scratchPath() { return scratch(); }
-
 void writeScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    const std::string path = scratch() + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) fail("cannot write a scratch file");
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) fail("cannot write a scratch file");
-    if (std::fclose(file) != 0) fail("cannot write a scratch file");
+    writeFileBytes(scratchPath() + "/" + name, std::vector<std::uint8_t>(data, data + size));
 }
 
 void restoreFixedFiles() {
@@ -154,7 +146,7 @@ bool isFixedFile(const std::string& name) {
 }
 
 void removeStrayFiles() {
-    DIR* dir = ::opendir(scratch().c_str());
+    DIR* dir = ::opendir(scratchPath().c_str());
     if (dir == nullptr) fail("cannot read the scratch directory");
     std::vector<std::string> strays;
     while (const dirent* entry = ::readdir(dir)) {
@@ -166,28 +158,6 @@ void removeStrayFiles() {
     for (const std::string& name : strays) ::unlink((scratch() + "/" + name).c_str());
 }
 
-InScratch::InScratch() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    prepareScratch();
-    if (previous_ < 0 || ::chdir(scratch().c_str()) != 0) fail("cannot enter the scratch directory");
-}
-
-InScratch::~InScratch() {
-    if (::fchdir(previous_) != 0) fail("cannot leave the scratch directory");
-    ::close(previous_);
-}
-
-TaskState::TaskState(std::FILE* messages) {
-    resetSettings(messages);
-    if (!acquireRunResources()) fail("no memory for a run");
-    // A fixed seed keeps every input's run the same, automatic names included.
-    seedRandom(1);
-}
-
-TaskState::~TaskState() {
-    releaseRunResources();
-    resetSettings(stderr);
-}
-
 std::FILE* nullStream() {
     static std::FILE* stream = std::fopen("/dev/null", "w");
     if (stream == nullptr) fail("cannot open /dev/null");
@@ -195,48 +165,13 @@ std::FILE* nullStream() {
 }
 
 std::FILE* anonymousFile() {
-    prepareScratch();
-    std::string pattern = scratch() + "/stream-XXXXXX";
+    std::string pattern = scratchPath() + "/stream-XXXXXX";
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0) fail("cannot make an anonymous file");
     ::unlink(pattern.c_str());
     std::FILE* file = ::fdopen(descriptor, "w+");
     if (file == nullptr) fail("cannot make an anonymous file");
     return file;
-}
-
-ScratchStream::ScratchStream() : file_(anonymousFile()) {}
-
-ScratchStream::~ScratchStream() { std::fclose(file_); }
-
-void ScratchStream::reset() {
-    std::fflush(file_);
-    if (::ftruncate(::fileno(file_), 0) != 0) fail("cannot empty a scratch stream");
-    std::rewind(file_);
-    std::clearerr(file_);
-}
-
-void ScratchStream::load(const std::uint8_t* data, std::size_t size) {
-    reset();
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) fail("cannot fill a scratch stream");
-    std::fflush(file_);
-    std::rewind(file_);
-}
-
-long ScratchStream::size() {
-    std::fflush(file_);
-    struct stat info {};
-    if (::fstat(::fileno(file_), &info) != 0) fail("cannot stat a scratch stream");
-    return static_cast<long>(info.st_size);
-}
-
-std::string ScratchStream::text() {
-    std::string contents(static_cast<std::size_t>(size()), '\0');
-    if (!contents.empty() && ::pread(::fileno(file_), contents.data(), contents.size(), 0) !=
-                                 static_cast<ssize_t>(contents.size())) {
-        fail("cannot read a scratch stream back");
-    }
-    return contents;
 }
 
 }  // namespace rostrix::fuzz

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fixtures/tool_state.h"
 #include "fuzz_support.h"
 #include "sqd/cache.h"
 #include "sqd/load_buffer.h"
@@ -76,11 +77,11 @@ std::string expectedListing(const SqdImage& image, bool units) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::InScratch here;
+    WorkingDirectory here(fuzz::scratchPath());
     fuzz::writeScratchFile(kInput, data, size);
-    static fuzz::ScratchStream listing;
+    static CapturedStream listing(fuzz::anonymousFile());
     {
-        fuzz::TaskState state(fuzz::nullStream());
+        ToolState state(fuzz::nullStream());
         if (readSQDfile(kInput, ploadBuffer) != 0) fuzz::fail("a readable file was not read");
         SqdImage* image = parseSQDfile(kInput, ploadBuffer);
         if (image == nullptr) fuzz::fail("no image");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fixtures/tool_state.h"
 #include "fuzz_support.h"
 #include "sqd/layout.h"
 #include "support/messages.h"
@@ -11,17 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace rostrix;
-    fuzz::InScratch here;
-    static fuzz::ScratchStream script;
-    static fuzz::ScratchStream output;
+    WorkingDirectory here(fuzz::scratchPath());
+    static CapturedStream script(fuzz::anonymousFile());
+    static CapturedStream output(fuzz::anonymousFile());
     script.load(data, size);
     output.reset();
     {
-        fuzz::TaskState state(fuzz::nullStream());
+        ToolState state(fuzz::nullStream());
         verbose = 1;
         if (ManageTeamData(script.stream(), output.stream()) != 0) fuzz::fail("a write to a file failed");
     }
-    const long written = output.size();
-    if (written != 0 && written != static_cast<long>(kSaveFileSize)) fuzz::fail("a partial save file");
+    const std::size_t written = output.size();
+    if (written != 0 && written != kSaveFileSize) fuzz::fail("a partial save file");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fixtures/tool_state.h"
 #include "fuzz_support.h"
 #include "sqd/layout.h"
 #include "support/le_bytes.h"
@@ -48,20 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     static constexpr int kNamingWidths[] = {0, 4, 3, 2};
     const std::uint8_t settings = data[0];
-    fuzz::InScratch here;
-    static fuzz::ScratchStream script;
-    static fuzz::ScratchStream output;
+    WorkingDirectory here(fuzz::scratchPath());
+    static CapturedStream script(fuzz::anonymousFile());
+    static CapturedStream output(fuzz::anonymousFile());
     script.load(data + 1, size - 1);
     output.reset();
     {
-        fuzz::TaskState state(fuzz::nullStream());
+        ToolState state(fuzz::nullStream());
         repositionFn = (settings & 1) != 0 ? repositionInColumn : repositionInRow;
         autoNameChars = kNamingWidths[(settings >> 1) & 3];
         verbose = (settings >> 3) & 1;
         if (BuildTeamData(script.stream(), output.stream()) != 0) fuzz::fail("a write to a file failed");
     }
-    const long written = output.size();
-    if (written != 0 && written != static_cast<long>(kSaveFileSize)) fuzz::fail("a partial save file");
+    const std::size_t written = output.size();
+    if (written != 0 && written != kSaveFileSize) fuzz::fail("a partial save file");
     if (written != 0) checkWrittenFile(output.stream());
     return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "sqd/image.h"
 
@@ -35,6 +36,12 @@ void parseSQDteams(SqdImage* image, const char* path, const unsigned char* buffe
 
 // Frees an image made by parseSQDfile or allocateSQDimage.
 void freeSQDimage(SqdImage* image);
+
+// An image owned by one scope, freed with freeSQDimage when it ends.
+struct SqdImageRelease {
+    void operator()(SqdImage* image) const { freeSQDimage(image); }
+};
+using OwnedSqdImage = std::unique_ptr<SqdImage, SqdImageRelease>;
 
 // A new all-zero image, or nullptr when memory runs out.
 SqdImage* allocateSQDimage();

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sqd/load_buffer.h"
 #include "support/le_bytes.h"
 #include "support/messages.h"
 
@@ -82,12 +81,12 @@ std::uint32_t layOutSaveFile(SqdImage* image, unsigned char* buffer, std::time_t
     return sum;
 }
 
-int saveSQDBLOCKat(SqdImage* image, std::FILE* out, std::time_t now) {
+int saveSQDBLOCKat(SqdImage* image, unsigned char* lastFileRead, std::FILE* out, std::time_t now) {
     progress("Save SQD file...\n");
-    const std::uint32_t sum = layOutSaveFile(image, ploadBuffer, now);
+    const std::uint32_t sum = layOutSaveFile(image, lastFileRead, now);
     progressf("Checksum:%08lx\n", static_cast<unsigned long>(sum));
     errno = 0;
-    const std::size_t written = std::fwrite(ploadBuffer, 1, kSaveFileSize, out);
+    const std::size_t written = std::fwrite(lastFileRead, 1, kSaveFileSize, out);
     // A write that only reached stdio's buffer is not yet a written file.
     const bool flushed = std::fflush(out) == 0;
     if (written == kSaveFileSize && flushed) return 0;
@@ -96,6 +95,8 @@ int saveSQDBLOCKat(SqdImage* image, std::FILE* out, std::time_t now) {
     return -1;
 }
 
-int saveSQDBLOCK(SqdImage* image, std::FILE* out) { return saveSQDBLOCKat(image, out, std::time(nullptr)); }
+int saveSQDBLOCK(SqdImage* image, unsigned char* lastFileRead, std::FILE* out) {
+    return saveSQDBLOCKat(image, lastFileRead, out, std::time(nullptr));
+}
 
 }  // namespace rostrix

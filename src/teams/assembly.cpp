@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
@@ -30,16 +31,18 @@ int findVekBySource(const SqdImage* image, const VekRecord& vek) {
     return -1;
 }
 
-int internVek(AssemblyFrame& frame, const VekRecord& source) {
+bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& source) {
     int i = findVekBySource(frame.image, source);
-    if (i != -1) return i;
-    if (frame.vekCount == kVekCount) {
-        message("Too many VEK data!\nTask aborted.\n");
-        return -1;
+    if (i == -1) {
+        if (frame.vekCount == kVekCount) {
+            message("Too many VEK data!\nTask aborted.\n");
+            return false;
+        }
+        i = frame.vekCount++;
+        frame.image->vek[i] = source;
     }
-    i = frame.vekCount++;
-    frame.image->vek[i] = source;
-    return i;
+    team.vek[k] = &frame.image->vek[i];
+    return true;
 }
 
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
@@ -90,7 +93,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         progress("no team data!\n");
     } else {
         if (frame.vekCount < kVekCount) blankVekSlots(&image->vek[frame.vekCount], kVekCount - frame.vekCount);
-        if (saveSQDBLOCK(image, out) != 0) {
+        // The new file is laid out over the last save file read into the
+        // load buffer: what rostrix does not interpret comes from that file.
+        unsigned char* const lastFileRead = ploadBuffer;
+        if (saveSQDBLOCK(image, lastFileRead, out) != 0) {
             message("task aborted.\n");
             status = -1;
         } else {

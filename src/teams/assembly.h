@@ -40,9 +40,10 @@ struct AssemblyTask {
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out);
 
 // Places `source` in the output image unless a unit from the same file and
-// index is there already; its index in the image, or -1 after "Too many VEK
-// data!\nTask aborted.\n" when all 32 places are taken.
-int internVek(AssemblyFrame& frame, const VekRecord& source);
+// index is there already, and points slot k of `team` at the stored unit;
+// false after "Too many VEK data!\nTask aborted.\n" when all 32 places are
+// taken.
+bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& source);
 
 // Index (0..31) of the first unit of `image` with the same sourcePath and
 // sourceIndex as `vek`, or -1.

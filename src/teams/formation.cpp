@@ -17,13 +17,15 @@ inline constexpr int kGridSide = 3;
     std::exit(1);
 }
 
-}  // namespace
-
-void repositionInRow(TeamRecord& team, int slot, const unsigned char occupied[kCellCount]) {
+// Moves the slot to the first free cell of its line, trying its own cell
+// first and then the next ones along the line, wrapping at the grid's edge:
+// a step of (0, 1) walks the row, (1, 0) the column.
+void repositionAlong(TeamRecord& team, int slot, const unsigned char occupied[kCellCount], int rowStep,
+                     int columnStep) {
     const int row = team.position[slot] / kGridSide;
     const int column = team.position[slot] % kGridSide;
     for (int i = 0; i < kGridSide; ++i) {
-        const int cell = kGridSide * row + (column + i) % kGridSide;
+        const int cell = kGridSide * ((row + rowStep * i) % kGridSide) + (column + columnStep * i) % kGridSide;
         if (!occupied[cell]) {
             team.position[slot] = static_cast<std::uint8_t>(cell);
             return;
@@ -32,17 +34,14 @@ void repositionInRow(TeamRecord& team, int slot, const unsigned char occupied[kC
     cannotReposition();
 }
 
+}  // namespace
+
+void repositionInRow(TeamRecord& team, int slot, const unsigned char occupied[kCellCount]) {
+    repositionAlong(team, slot, occupied, 0, 1);
+}
+
 void repositionInColumn(TeamRecord& team, int slot, const unsigned char occupied[kCellCount]) {
-    const int row = team.position[slot] / kGridSide;
-    const int column = team.position[slot] % kGridSide;
-    for (int i = 0; i < kGridSide; ++i) {
-        const int cell = kGridSide * ((row + i) % kGridSide) + column;
-        if (!occupied[cell]) {
-            team.position[slot] = static_cast<std::uint8_t>(cell);
-            return;
-        }
-    }
-    cannotReposition();
+    repositionAlong(team, slot, occupied, 1, 0);
 }
 
 void repairFormation(TeamRecord& team) {

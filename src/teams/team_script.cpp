@@ -20,9 +20,7 @@ LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* pat
     team = sourceTeam;
     for (int k = 0; k < kSlotCount; ++k) {
         if (sourceTeam.vek[k] == nullptr) continue;
-        const int i = internVek(frame, *sourceTeam.vek[k]);
-        if (i < 0) return LineOutcome::Aborted;
-        team.vek[k] = &frame.image->vek[i];
+        if (!internVek(frame, team, k, *sourceTeam.vek[k])) return LineOutcome::Aborted;
     }
     return LineOutcome::Placed;
 }

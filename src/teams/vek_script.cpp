@@ -63,9 +63,7 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
             std::memcpy(team.block, unit->data + kVekBlockOffset, kTeamBlockSize);
             blockTaken = true;
         }
-        const int i = internVek(frame, *unit);
-        if (i < 0) return LineOutcome::Aborted;
-        team.vek[k] = &frame.image->vek[i];
+        if (!internVek(frame, team, k, *unit)) return LineOutcome::Aborted;
     }
     repairFormation(team);
     if (team.name[0] == '\0' && autoNameChars != 0) makeAutoTeamName(team);

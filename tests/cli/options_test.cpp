@@ -1,6 +1,7 @@
 // The command line of the real executable, read left to right: which
 // argument an option takes, where the messages go, which files are opened or
-// left alone, and the exit status a shell sees.
+// left alone, the usage and version texts byte for byte, and the exit status
+// a shell sees.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 
 namespace rostrix {
@@ -20,6 +21,27 @@ namespace {
 
 const std::string kBanner = "Torvanel TEAM converter Version 1.7";
 const std::string kNoSuchFile = "No such file or directory";
+
+const std::string kUsage =
+    "Usage:\n"
+    "rostrix -v\n"
+    "        Print version information\n"
+    "rostrix [-e] [-V] [-o team-script-filename] -l SQDfilename(s)\n"
+    "        Dump Team\n"
+    "rostrix [-e] [-V] [-o team-script-filename] -k SQDfilename(s)\n"
+    "        Dump Vek in Team\n"
+    "rostrix [-e] [-V] -o SQDfilename -m [team-script-filename]\n"
+    "        Make new SQDfile from team-script-file\n"
+    "rostrix [-rv|-rh] [-a|-a3|-a2] [-e] [-V] -o SQDfilename -b [vek-script-filename]\n"
+    "        Build new SQDfile from vek-script-file\n"
+    "common option(s):\n"
+    "   -V  output verbose message to stderr\n"
+    "   -e  use stdout instead of stderr\n";
+
+const std::string kVersion =
+    "Torvanel TEAM converter Version 1.7\n"
+    "Written by the rostrix developers\n"
+    "compile option:\n";
 
 // The -l lines of the bundled sky.sqd, with {S} for the samples folder.
 const std::string kSkyListing =
@@ -113,6 +135,43 @@ const std::string kLostStdout = "fail to fclose stdout in main : No space left o
 const std::string kLostFull = "fail to fclose /dev/full in main : No space left on device\n";
 
 const OptionCase kOptionCases[] = {
+    // The usage and version texts: on standard output, nothing else on either stream.
+    {"NoArguments", {}, kUsage, "", 0},
+    {"Help", {"-h"}, kUsage, "", 0},
+    {"QuestionMark", {"-?"}, kUsage, "", 0},
+    {"Version", {"-v"}, kVersion, "", 0},
+    // Settings made before the text neither print a banner nor reach it.
+    {"SettingsBeforeHelp", {"-V", "-e", "-a2", "-rv", "-o", "{T}/out.sqd", "-h"}, kUsage, "", 0,
+     {{"{T}/out.sqd", std::nullopt}}},
+    {"SettingsBeforeVersion", {"-V", "-v"}, kVersion, "", 0},
+    // An earlier illegal argument has already been reported, on whichever
+    // stream was the message stream at the time.
+    {"IllegalThenHelp", {"bogus", "-h"}, kUsage, "[bogus] is illegal argument. ignored.\n", 0},
+    {"EchoedIllegalThenHelp", {"-e", "bogus", "-?"}, "[bogus] is illegal argument. ignored.\n" + kUsage, "", 0},
+    {"IllegalThenVersion", {"", "-v"}, kVersion, "[] is illegal argument. ignored.\n", 0},
+    // Nothing after the text is examined: not a missing script, not another text.
+    {"HelpBeforeMissingScript", {"-h", "-m", "{T}/missing.txt"}, kUsage, "", 0},
+    {"VersionBeforeHelp", {"-v", "-h"}, kVersion, "", 0},
+    {"HelpBeforeVersion", {"-?", "-v"}, kUsage, "", 0},
+    {"HelpBeforeList", {"-h", "-l", "-v"}, kUsage, "", 0},
+    // A script opened before -h stays unread; one that cannot be opened ends
+    // the run before -h is reached.
+    {"OpenedScriptThenHelp", {"-m", "/dev/null", "-h"}, kUsage, "", 0},
+    {"MissingScriptThenHelp", {"-b", "{T}/missing.txt", "-h"}, "",
+     "fail to fopen {T}/missing.txt in main :" + kNoSuchFile + "\n", 255},
+    // The texts are options only before -l/-k; after them they are save-file paths.
+    {"HelpAfterList", {"-l", "-h"}, "", "fail to open -h : " + kNoSuchFile + "\n", 0},
+    {"VersionAfterUnitList", {"-k", "-v"}, "", "fail to open -v : " + kNoSuchFile + "\n", 0},
+    // -o takes -h as its path; no task was named.
+    {"HelpTakenAsOutputPath", {"-o", "-h"}, "", "Illegal task code\n", 0},
+    // A text that cannot reach standard output is a failure, said on
+    // standard error, even when -e made standard output the message stream.
+    {"UsageToFullStdout", {}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"HelpToFullStdout", {"-h"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"QuestionMarkToFullStdout", {"-?"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"VersionToFullStdout", {"-v"}, "", kLostStdout, 1, {}, "/dev/full"},
+    {"EchoedHelpToFullStdout", {"-e", "-h"}, "", kLostStdout, 1, {}, "/dev/full"},
+
     // No task named: the message, no output opened, status 0.
     {"VerboseAlone", {"-V"}, "", kBanner + "\nStart task...Illegal task code\n", 0},
     {"OutputAlone", {"-o", "{T}/out.txt"}, "", "Illegal task code\n", 0, {{"{T}/out.txt", std::nullopt}}},
@@ -201,6 +260,63 @@ TEST(CommandLineOptionsVerbose, AssemblyMessagesStart) {
         EXPECT_NE(run.err.find("Completed\n"), std::string::npos);
         EXPECT_EQ(run.out.size(), 253082u);
         EXPECT_EQ(run.status, 0);
+    }
+}
+
+// What each setting option does to the file -b builds, end to end. The
+// source save has three units named "ABCDEFGHIJ" and the script puts all
+// three on cell 4 of an unnamed team, so the automatic name is three equal
+// pieces whatever the draws, and the repair shows its direction. Of two
+// settings of a kind the later one counts.
+TEST(CommandLineOptionsEffect, EachSettingShapesTheBuiltFile) {
+    TempDir scratch;
+    const std::string source = scratch.file("units.sqd");
+    SaveBuilder().unit(0, "ABCDEFGHIJ", 1).unit(1, "ABCDEFGHIJ", 2).unit(2, "ABCDEFGHIJ", 3).writeTo(source);
+    writeText(scratch.file("vek.txt"), "-\t-\t" + source + "\t0\t4\t" + source + "\t1\t4\t" + source + "\t2\t4\n");
+    const std::string out = scratch.file("out.sqd");
+    const struct {
+        std::vector<std::string> options;
+        std::size_t piece;  // bytes each unit gives the automatic name
+        int cells[3];
+    } cases[] = {
+        {{}, 0, {4, 5, 3}},
+        {{"-rh"}, 0, {4, 5, 3}},
+        {{"-rv"}, 0, {4, 7, 1}},
+        {{"-rh", "-rv"}, 0, {4, 7, 1}},
+        {{"-rv", "-rh"}, 0, {4, 5, 3}},
+        {{"-a"}, 8, {4, 5, 3}},
+        {{"-a4"}, 8, {4, 5, 3}},
+        {{"-a3"}, 6, {4, 5, 3}},
+        {{"-a2"}, 4, {4, 5, 3}},
+        {{"-a", "-a2"}, 4, {4, 5, 3}},
+        {{"-a2", "-a4"}, 8, {4, 5, 3}},
+        {{"-a3", "-rv"}, 6, {4, 7, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        SCOPED_TRACE(args.empty() ? std::string("(no settings)") : args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        args.insert(args.end(), {"-o", out, "-b", scratch.file("vek.txt")});
+        // A longer file already at the output path is replaced, not overlaid.
+        writeFileBytes(out, std::vector<std::uint8_t>(300000, 'x'));
+        const ToolRun built = runTool(args);
+        EXPECT_EQ(built.err, "");
+        EXPECT_EQ(built.status, 0);
+        const std::vector<std::uint8_t> file = readFileBytes(out);
+        ASSERT_EQ(file.size(), 253082u);
+
+        std::string name;
+        for (int k = 0; k < 3; ++k) name += std::string("ABCDEFGHIJ").substr(0, c.piece);
+        const ToolRun listed = runTool({"-l", out});
+        EXPECT_EQ(listed.out, out + "\t0\t0\t" + std::to_string(c.cells[0]) + "\t1\t" + std::to_string(c.cells[1]) +
+                                  "\t2\t" + std::to_string(c.cells[2]) +
+                                  "\t\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B\t" + name +
+                                  "\tABCDEFGHIJ\tABCDEFGHIJ\tABCDEFGHIJ\n");
+        // The team's 576-byte block (at byte 16 of team record 0, which
+        // starts at 239350) is bytes 48 on of unit 0 of the source (whose
+        // record starts at byte 6).
+        const std::vector<std::uint8_t> sourceBytes = readFileBytes(source);
+        EXPECT_TRUE(std::equal(file.begin() + 239350 + 16, file.begin() + 239350 + 16 + 576,
+                               sourceBytes.begin() + 6 + 48));
     }
 }
 

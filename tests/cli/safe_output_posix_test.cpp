@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 

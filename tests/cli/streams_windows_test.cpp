@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/image.h"
 #include "sqd/layout.h"
@@ -28,7 +28,7 @@ const std::vector<std::string> kSamplePaths = {kSamples + "/knights.sqd", kSampl
                                                kSamples + "/sky.sqd"};
 const std::string kBanner = "Torvanel TEAM converter Version 1.7";
 // The default player name as a listing prints it: up to its NUL.
-const std::string kDefaultPlayer(reinterpret_cast<const char*>(defaultPlayerName), 10);
+const std::string kDefaultPlayer = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B";  // プレイヤー
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -284,7 +284,8 @@ TEST(CliRoundTrip, UnitListingBuiltByVekScript) {
 
         const Bytes source = readFileBytes(teams[t][0][0]);
         const Bytes firstUnit = unitRecord(source, std::stoi(teams[t][0][1]));
-        EXPECT_TRUE(std::equal(firstUnit.begin() + kVekBlockOffset, firstUnit.begin() + kVekBlockOffset + kTeamBlockSize,
+        // The team's 576-byte block is bytes 48 on of its first unit's record.
+        EXPECT_TRUE(std::equal(firstUnit.begin() + 48, firstUnit.begin() + 48 + 576,
                                teamBlock(file, static_cast<int>(t)).begin()));
     }
     EXPECT_EQ(numbering.order().size(), 19u);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 #include "sqd/load_buffer.h"
@@ -18,10 +18,6 @@
 namespace rostrix {
 namespace {
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
 std::vector<std::uint8_t> bufferBytes() { return std::vector<std::uint8_t>(ploadBuffer, ploadBuffer + kLoadBufferSize); }
 
@@ -29,11 +25,11 @@ class SqdReader : public ::testing::Test {
 protected:
     // Writes `bytes` as a file and reads it back through readSQDfile and
     // parseSQDfile, expecting both to succeed.
-    ImagePtr readBack(const std::vector<std::uint8_t>& bytes, const std::string& name = "save.sqd") {
+    OwnedSqdImage readBack(const std::vector<std::uint8_t>& bytes, const std::string& name = "save.sqd") {
         path_ = dir.file(name);
         writeFileBytes(path_, bytes);
         EXPECT_EQ(readSQDfile(path_.c_str(), ploadBuffer), 0);
-        return ImagePtr(parseSQDfile(path_.c_str(), ploadBuffer));
+        return OwnedSqdImage(parseSQDfile(path_.c_str(), ploadBuffer));
     }
 
     ToolState state;
@@ -43,7 +39,7 @@ protected:
 
 TEST_F(SqdReader, EmptyFileIsAnImageOfZeros) {
     std::memset(ploadBuffer, 0xAA, kLoadBufferSize);
-    ImagePtr image = readBack({});
+    OwnedSqdImage image = readBack({});
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(state.messages(), "");
     EXPECT_EQ(bufferBytes(), std::vector<std::uint8_t>(kLoadBufferSize, 0));
@@ -79,7 +75,7 @@ TEST_F(SqdReader, ShortAndOverlongFilesFillTheBufferFromTheirFirstBytes) {
         std::vector<std::uint8_t> file(c.length);
         for (std::size_t n = 0; n < c.length; ++n) file[n] = static_cast<std::uint8_t>(n * 7 + 1);
         std::memset(ploadBuffer, 0xAA, kLoadBufferSize);
-        ImagePtr image = readBack(file);
+        OwnedSqdImage image = readBack(file);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(state.messages(), "") << c.length;
 
@@ -96,7 +92,7 @@ TEST_F(SqdReader, WrongHeaderChecksumAndGarbageAreReadAsTheyStand) {
         SaveBuilder().unit(2, "Keel").team(0, "Vanguard", "Ash").slot(0, 1, 2, 5).bytes();
     std::memcpy(file.data(), "9.9.99", 6);
     file[kChecksumOffset] ^= 0x55;
-    ImagePtr image = readBack(file);
+    OwnedSqdImage image = readBack(file);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(state.messages(), "");
     EXPECT_TRUE(isPresentTeam(image->team[0]));
@@ -112,7 +108,7 @@ TEST_F(SqdReader, WrongHeaderChecksumAndGarbageAreReadAsTheyStand) {
             state32 = state32 * 1103515245u + 12345u;
             b = static_cast<std::uint8_t>(state32 >> 16);
         }
-        ImagePtr garbage = readBack(noise);
+        OwnedSqdImage garbage = readBack(noise);
         ASSERT_NE(garbage, nullptr);
         for (const TeamRecord& team : garbage->team) {
             for (int k = 0; k < kSlotCount; ++k) {
@@ -149,7 +145,7 @@ TEST_F(SqdReader, SlotUnitByteDecidesTheUnitAndTheCell) {
         builder.team(n, "T", "P").slot(n, 0, c.unitByte, c.positionByte);
         ++n;
     }
-    ImagePtr image = readBack(builder.bytes());
+    OwnedSqdImage image = readBack(builder.bytes());
     ASSERT_NE(image, nullptr);
     n = 0;
     for (const auto& c : cases) {
@@ -166,7 +162,7 @@ TEST_F(SqdReader, StatusWordLowBitsMarkATeamPresent) {
     const std::uint32_t statuses[] = {0, 1, 2, 0x0100, 0x00010000, 0xFFFF0000};
     SaveBuilder builder;
     for (int j = 0; j < 6; ++j) builder.team(j, "T", "P").teamStatus(j, statuses[j]).slot(j, 0, 1, 1);
-    ImagePtr image = readBack(builder.bytes());
+    OwnedSqdImage image = readBack(builder.bytes());
     ASSERT_NE(image, nullptr);
     for (int j = 0; j < 6; ++j) {
         EXPECT_EQ(image->team[j].present, statuses[j] & 0xFFFF) << statuses[j];
@@ -175,7 +171,7 @@ TEST_F(SqdReader, StatusWordLowBitsMarkATeamPresent) {
 }
 
 TEST_F(SqdReader, SlotsWithTheSameUnitByteShareOneRecord) {
-    ImagePtr image = readBack(SaveBuilder()
+    OwnedSqdImage image = readBack(SaveBuilder()
                                   .unit(3, "Wren")
                                   .team(0, "A", "P")
                                   .slot(0, 0, 3, 0)
@@ -196,7 +192,7 @@ TEST_F(SqdReader, FieldsAreCopiedByteForByteFilledOrNot) {
     const std::string unitName = "\x83\x76\x83\x8C\x83\x43" "ABCDEFGHIJKLMNOPQRSTUVW";  // 29
     const std::string playerName = "0123456789012345678901234567";             // 28
     const std::string withInnerNul("AB\0CD", 5);
-    ImagePtr image = readBack(SaveBuilder()
+    OwnedSqdImage image = readBack(SaveBuilder()
                                   .player(playerName)
                                   .unit(29, unitName, 4)
                                   .team(1, teamName, teamPlayer, 9)
@@ -226,7 +222,7 @@ TEST_F(SqdReader, FieldsAreCopiedByteForByteFilledOrNot) {
 }
 
 TEST_F(SqdReader, FailedOpenReportsAndLeavesTheBufferAsTheLastReadLeftIt) {
-    ImagePtr first = readBack(SaveBuilder().unit(0, "First", 3).byte(kRegionCOffset, 0x5A).bytes());
+    OwnedSqdImage first = readBack(SaveBuilder().unit(0, "First", 3).byte(kRegionCOffset, 0x5A).bytes());
     ASSERT_NE(first, nullptr);
     const std::vector<std::uint8_t> before = bufferBytes();
 
@@ -246,7 +242,7 @@ TEST_F(SqdReader, PathOfTenTwentyFourBytesIsNeverOpened) {
     writeFileBytes(longPath, SaveBuilder().player("long").bytes());
 
     ASSERT_EQ(readSQDfile(shortPath.c_str(), ploadBuffer), 0);
-    ImagePtr image(parseSQDfile(shortPath.c_str(), ploadBuffer));
+    OwnedSqdImage image(parseSQDfile(shortPath.c_str(), ploadBuffer));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::string(image->path), shortPath);
     EXPECT_EQ(std::string(image->vek[31].sourcePath), shortPath);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
@@ -31,13 +31,9 @@ std::size_t teamAt(int j) { return 239350 + kTeamSize * static_cast<std::size_t>
 using Bytes = std::vector<std::uint8_t>;
 using Date = std::array<std::uint8_t, 6>;
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
-ImagePtr newImage() {
-    ImagePtr image(allocateSQDimage());
+OwnedSqdImage newImage() {
+    OwnedSqdImage image(allocateSQDimage());
     if (!image) throw std::runtime_error("no image");
     for (TeamRecord& team : image->team) {
         for (int k = 0; k < 3; ++k) clearSlot(team, k);
@@ -96,7 +92,7 @@ protected:
     Bytes save(SqdImage* image, std::time_t now, int expectedStatus = 0) {
         std::FILE* out = std::fopen(outPath.c_str(), "wb");
         if (out == nullptr) throw std::runtime_error("cannot create " + outPath);
-        EXPECT_EQ(saveSQDBLOCKat(image, out, now), expectedStatus);
+        EXPECT_EQ(saveSQDBLOCKat(image, ploadBuffer, out, now), expectedStatus);
         Bytes written = readFileBytes(outPath);
         std::fclose(out);
         return written;
@@ -109,9 +105,9 @@ protected:
         ASSERT_EQ(readSQDfile(path.c_str(), ploadBuffer), 0);
     }
 
-    ImagePtr parseOutput() {
+    OwnedSqdImage parseOutput() {
         EXPECT_EQ(readSQDfile(outPath.c_str(), ploadBuffer), 0);
-        return ImagePtr(parseSQDfile(outPath.c_str(), ploadBuffer));
+        return OwnedSqdImage(parseSQDfile(outPath.c_str(), ploadBuffer));
     }
 
     ToolState state;
@@ -122,7 +118,7 @@ protected:
 
 TEST_F(SqdWriter, WritesHeaderAndChecksumAndReportsThemUnderVerbose) {
     verbose = 1;
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     fillPattern(image->vek[0].data, kUnitSize, 1);
     std::memcpy(image->playerName, defaultPlayerName, sizeof image->playerName);
     std::strcpy(image->team[0].name, "Dawn");
@@ -143,7 +139,7 @@ TEST_F(SqdWriter, WritesHeaderAndChecksumAndReportsThemUnderVerbose) {
     EXPECT_EQ(Bytes(ploadBuffer, ploadBuffer + kFileSize), file);
 
     // The project's own reader takes it back.
-    ImagePtr back = parseOutput();
+    OwnedSqdImage back = parseOutput();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::memcmp(back->playerName, defaultPlayerName, 28), 0);
     EXPECT_STREQ(back->team[0].name, "Dawn");
@@ -159,10 +155,10 @@ TEST_F(SqdWriter, CopiesEveryUnitByteForByteInImageOrder) {
     for (int i = 0; i < 32; ++i) source.unit(i, "Unit" + std::to_string(i), static_cast<std::uint8_t>(i + 1));
     const Bytes sourceBytes = source.bytes();
     readSource(sourceBytes, "source.sqd");
-    ImagePtr parsed(parseSQDfile(dir.file("source.sqd").c_str(), ploadBuffer));
+    OwnedSqdImage parsed(parseSQDfile(dir.file("source.sqd").c_str(), ploadBuffer));
     ASSERT_NE(parsed, nullptr);
 
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     for (int i = 0; i < 32; ++i) image->vek[i] = parsed->vek[31 - i];
     const Bytes file = save(image.get(), jan5);
     ASSERT_EQ(file.size(), kFileSize);
@@ -172,7 +168,7 @@ TEST_F(SqdWriter, CopiesEveryUnitByteForByteInImageOrder) {
 }
 
 TEST_F(SqdWriter, VacantRecordsCarryTheMarkAndNothingElse) {
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     for (int i = 0; i < 3; ++i) std::memset(image->vek[i].data, 0x11 * (i + 1), kUnitSize);
     blankVekSlots(&image->vek[3], 29);
     const Bytes file = save(image.get(), jan5);
@@ -189,7 +185,7 @@ TEST_F(SqdWriter, VacantRecordsCarryTheMarkAndNothingElse) {
 }
 
 TEST_F(SqdWriter, TeamStatusAndDateFollowTheSlotsAlone) {
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     fillPattern(image->vek[4].data, kUnitSize, 4);
 
     // No unit, though the image marks it present: status, date and slots stay blank.
@@ -217,7 +213,7 @@ TEST_F(SqdWriter, TeamStatusAndDateFollowTheSlotsAlone) {
         EXPECT_EQ(slice(file, teamAt(j), kTeamSize), expectedTeam(image->team[j], {-1, -1, -1}, date)) << j;
     }
 
-    ImagePtr back = parseOutput();
+    OwnedSqdImage back = parseOutput();
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(isPresentTeam(back->team[0]));
     EXPECT_EQ(back->team[0].present, 0);
@@ -231,7 +227,7 @@ TEST_F(SqdWriter, TeamStatusAndDateFollowTheSlotsAlone) {
 }
 
 TEST_F(SqdWriter, SlotIndexIsTheRecordsPlaceInTheImage) {
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     // Left over from the files the units came from.
     for (int i = 0; i < 32; ++i) image->vek[i].sourceIndex = 90 + i;
     image->vek[5].sourceIndex = 17;
@@ -268,7 +264,7 @@ TEST_F(SqdWriter, StampsTheLocalDateOnEveryTeamWithAUnit) {
         {2156, 2, 29, {0x00, 0x01, 0x02, 0x00, 0x1D, 0x00}},  // 256 years since 1900
     };
     for (const auto& c : cases) {
-        ImagePtr image = newImage();
+        OwnedSqdImage image = newImage();
         image->team[2].vek[0] = &image->vek[1];
         image->team[2].position[0] = 3;
         image->team[9].vek[1] = &image->vek[2];
@@ -283,7 +279,7 @@ TEST_F(SqdWriter, StampsTheLocalDateOnEveryTeamWithAUnit) {
 }
 
 TEST_F(SqdWriter, SaveWithTheClockStampsToday) {
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     image->team[0].vek[0] = &image->vek[0];
     image->team[0].position[0] = 0;
     auto dateBytes = [](std::time_t t) {
@@ -297,7 +293,7 @@ TEST_F(SqdWriter, SaveWithTheClockStampsToday) {
     const Bytes before = dateBytes(std::time(nullptr));
     std::FILE* out = std::fopen(outPath.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    ASSERT_EQ(saveSQDBLOCK(image.get(), out), 0);
+    ASSERT_EQ(saveSQDBLOCK(image.get(), ploadBuffer, out), 0);
     std::fclose(out);
     const Bytes after = dateBytes(std::time(nullptr));
     const Bytes stamped = slice(readFileBytes(outPath), teamAt(0) + 800, 6);
@@ -316,7 +312,7 @@ TEST_F(SqdWriter, OpaqueRegionsComeFromTheLastFileRead) {
     const Bytes y = withRegions(5);
     readSource(x, "x.sqd");
     readSource(y, "y.sqd");
-    ImagePtr image = newImage();
+    OwnedSqdImage image = newImage();
     Bytes file = save(image.get(), jan5);
     ASSERT_EQ(file.size(), kFileSize);
     EXPECT_EQ(slice(file, 213510, 23552), slice(y, 213510, 23552));
@@ -335,22 +331,30 @@ TEST_F(SqdWriter, OpaqueRegionsComeFromTheLastFileRead) {
 }
 
 TEST_F(SqdWriter, FailedWriteReportsAndReturnsMinusOne) {
+    // A stream buffer larger than the file takes the whole write, so only
+    // the flush can find the disk full.
+    static std::vector<char> wholeFile(kFileSize + 4096);
     const struct {
         const char* path;
         const char* mode;
+        bool buffered;
         const char* error;
     } cases[] = {
-        {"/dev/full", "wb", "No space left on device"},
-        {nullptr, "rb", "Bad file descriptor"},  // a stream opened for reading only
+        {"/dev/full", "wb", false, "No space left on device"},
+        {"/dev/full", "wb", true, "No space left on device"},
+        {nullptr, "rb", false, "Bad file descriptor"},  // a stream opened for reading only
     };
     for (const auto& c : cases) {
         const std::size_t before = state.messages().size();
-        ImagePtr image = newImage();
+        OwnedSqdImage image = newImage();
         for (int i = 0; i < 32; ++i) image->vek[i].sourceIndex = 40;
         writeFileBytes(outPath, {});
         std::FILE* out = std::fopen(c.path != nullptr ? c.path : outPath.c_str(), c.mode);
         ASSERT_NE(out, nullptr);
-        EXPECT_EQ(saveSQDBLOCKat(image.get(), out, jan5), -1) << c.error;
+        if (c.buffered) {
+            ASSERT_EQ(std::setvbuf(out, wholeFile.data(), _IOFBF, wholeFile.size()), 0);
+        }
+        EXPECT_EQ(saveSQDBLOCKat(image.get(), ploadBuffer, out, jan5), -1) << c.error << (c.buffered ? ", at the flush" : "");
         std::fclose(out);
         EXPECT_EQ(state.messages().substr(before), std::string("fail to fwrite in saveSQDBLOCK : ") + c.error + "\n");
         for (int i = 0; i < 32; ++i) EXPECT_EQ(image->vek[i].sourceIndex, i);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,40 +13,21 @@
 namespace rostrix {
 namespace {
 
-// The first seed whose generator satisfies `wanted`.
-std::uint32_t findSeed(const std::function<bool(ModelGenerator)>& wanted) {
-    for (std::uint32_t seed = 1; seed < 50'000'000u; ++seed) {
-        if (wanted(ModelGenerator{seed})) return seed;
-    }
-    ADD_FAILURE() << "no seed found";
-    return 0;
-}
-
-// A seed whose name draws give this start and a direction in [lo, hi].
-std::uint32_t seedFor(int start, int directionLo, int directionHi) {
-    return findSeed([=](ModelGenerator g) {
-        const int s = g.start();
-        const int d = g.direction();
-        return s == start && d >= directionLo && d <= directionHi;
-    });
-}
-
-// What the generator yields after the two draws of one name from `seed`.
-int valueAfterOneName(std::uint32_t seed) {
-    ModelGenerator g{seed};
-    g.start();
-    g.direction();
-    return g.next();
-}
-
+// Known answers of the generator: state = state * 1103515245 + 12345 (mod
+// 2^32), each value being bits 16-30 of the new state.
 TEST(RandomGenerator, DrawsTheLinearCongruentialSequence) {
-    seedRandom(1);
-    for (const int expected : {16838, 5758, 10113, 17515, 31051}) EXPECT_EQ(nextRandom(), expected);
-
-    for (const std::uint32_t seed : {0u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
-        seedRandom(seed);
-        ModelGenerator model{seed};
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(nextRandom(), model.next()) << "seed " << seed << " draw " << i;
+    const struct {
+        std::uint32_t seed;
+        int values[5];
+    } cases[] = {
+        {1, {16838, 5758, 10113, 17515, 31051}},
+        {0, {0, 21468, 9988, 22117, 3498}},
+        {0xDEADBEEFu, {7169, 7993, 27334, 32065, 29715}},
+        {0xFFFFFFFFu, {15929, 4409, 9862, 26718, 8713}},
+    };
+    for (const auto& c : cases) {
+        seedRandom(c.seed);
+        for (const int expected : c.values) EXPECT_EQ(nextRandom(), expected) << "seed " << c.seed;
     }
     // Seeding again starts the sequence over.
     seedRandom(1);
@@ -55,46 +35,39 @@ TEST(RandomGenerator, DrawsTheLinearCongruentialSequence) {
 }
 
 struct RangeCase {
+    std::uint32_t seed;
     int lo;
     int hi;
-    int quotient;  // 32767 / (hi - lo + 1)
-    int first;     // the generator's first value for the seed the test finds
-    bool redrawn;  // whether that value is drawn again
+    int expected;  // randomInRange(lo, hi) right after the seed
+    int next;      // the generator's next value: shows how many values the draw took
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) {
-    *os << "(" << c.lo << "," << c.hi << ") first value " << c.first;
-}
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "seed " << c.seed << " (" << c.lo << "," << c.hi << ")"; }
 
 class RandomInRangeTable : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RandomInRangeTable, RedrawsOnlyTheTopValues) {
     const RangeCase& c = GetParam();
-    const int limit = (c.hi - c.lo + 1) * c.quotient;
-    // A seed whose first value is c.first and whose second is usable.
-    const std::uint32_t seed = findSeed([&](ModelGenerator g) { return g.next() == c.first && g.next() < limit; });
-    ModelGenerator model{seed};
-    const int first = model.next();
-    const int second = model.next();
-    const int used = c.redrawn ? second : first;
-
-    seedRandom(seed);
-    EXPECT_EQ(randomInRange(c.lo, c.hi), c.lo + used / c.quotient);
-    // Exactly the values needed were taken from the generator.
-    ModelGenerator after{seed};
-    after.next();
-    if (c.redrawn) after.next();
-    EXPECT_EQ(nextRandom(), after.next());
+    seedRandom(c.seed);
+    EXPECT_EQ(randomInRange(c.lo, c.hi), c.expected);
+    EXPECT_EQ(nextRandom(), c.next);
 }
 
+// For 0..2 each result takes 10922 values and 32766 and 32767 are drawn
+// again; for 1..100 each takes 327 and 32700 and up are drawn again. Each
+// seed's first two values are in the comment.
 INSTANTIATE_TEST_SUITE_P(Cases, RandomInRangeTable,
-                         ::testing::Values(RangeCase{0, 2, 10922, 0, false}, RangeCase{0, 2, 10922, 10921, false},
-                                           RangeCase{0, 2, 10922, 10922, false},
-                                           RangeCase{0, 2, 10922, 32765, false},
-                                           RangeCase{0, 2, 10922, 32766, true}, RangeCase{0, 2, 10922, 32767, true},
-                                           RangeCase{1, 100, 327, 326, false}, RangeCase{1, 100, 327, 327, false},
-                                           RangeCase{1, 100, 327, 32699, false},
-                                           RangeCase{1, 100, 327, 32700, true}, RangeCase{1, 100, 327, 32767, true}));
+                         ::testing::Values(RangeCase{1710144u, 0, 2, 0, 27046},      // 0, 27046
+                                           RangeCase{1863403u, 0, 2, 0, 16628},      // 10921, 16628
+                                           RangeCase{594932u, 0, 2, 1, 22014},       // 10922, 22014
+                                           RangeCase{954608u, 0, 2, 2, 13541},       // 32765, 13541
+                                           RangeCase{1007766u, 0, 2, 2, 9743},       // 32766, 25904
+                                           RangeCase{1060924u, 0, 2, 0, 9006},       // 32767, 5499
+                                           RangeCase{151721u, 1, 100, 1, 22086},     // 326, 22086
+                                           RangeCase{204879u, 1, 100, 2, 1681},      // 327, 1681
+                                           RangeCase{1513993u, 1, 100, 100, 3761},   // 32699, 3761
+                                           RangeCase{245522u, 1, 100, 28, 13765},    // 32700, 9146
+                                           RangeCase{1060924u, 1, 100, 17, 9006}));  // 32767, 5499
 
 // A team whose slots hold units with the given names ("" as a name still
 // fills the slot; nullptr leaves the slot empty).
@@ -129,15 +102,12 @@ protected:
 
 struct RotationCase {
     std::vector<const char*> units;
-    int start;
-    int directionLo;
-    int directionHi;
+    std::uint32_t seed;  // its two draws: the start slot (0..2) and the direction (1..100)
     const char* expected;
+    int next;            // the generator's next value after the name
 };
 
-void PrintTo(const RotationCase& c, std::ostream* os) {
-    *os << "start " << c.start << " direction " << c.directionLo << ".." << c.directionHi << " -> " << c.expected;
-}
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << "seed " << c.seed << " -> " << c.expected; }
 
 class AutoTeamNameRotation : public AutoTeamName, public ::testing::WithParamInterface<RotationCase> {};
 
@@ -145,39 +115,37 @@ TEST_P(AutoTeamNameRotation, JoinsThePiecesFromTheDrawnStart) {
     const RotationCase& c = GetParam();
     autoNameChars = 2;
     setUnits(c.units);
-    const std::uint32_t seed = seedFor(c.start, c.directionLo, c.directionHi);
-    seedRandom(seed);
+    seedRandom(c.seed);
     makeAutoTeamName(team);
     EXPECT_EQ(name(), padded(c.expected));
-    EXPECT_EQ(nextRandom(), valueAfterOneName(seed)) << "a name makes exactly its two draws";
+    EXPECT_EQ(nextRandom(), c.next) << "a name makes exactly its two draws";
 }
 
 const std::vector<const char*> kThreeUnits = {"Alpha", "Bravo", "Charlie"};
 const std::vector<const char*> kSlotOneEmpty = {"Alpha", nullptr, "Charlie"};
 
+// A direction above 50 goes on to the next slot, 50 and below to the one before.
 INSTANTIATE_TEST_SUITE_P(
     Cases, AutoTeamNameRotation,
-    ::testing::Values(RotationCase{kThreeUnits, 0, 51, 100, "AlphBravChar"},
-                      RotationCase{kThreeUnits, 0, 1, 50, "AlphCharBrav"},
-                      // 51 is the lowest direction that rises, 50 the highest that falls.
-                      RotationCase{kThreeUnits, 1, 51, 51, "BravCharAlph"},
-                      RotationCase{kThreeUnits, 1, 50, 50, "BravAlphChar"},
-                      RotationCase{kThreeUnits, 2, 51, 100, "CharAlphBrav"},
-                      RotationCase{kThreeUnits, 2, 1, 50, "CharBravAlph"},
-                      RotationCase{kSlotOneEmpty, 1, 51, 100, "CharAlph"},
-                      RotationCase{kSlotOneEmpty, 1, 1, 50, "AlphChar"},
-                      RotationCase{kSlotOneEmpty, 0, 1, 50, "AlphChar"},
-                      RotationCase{kSlotOneEmpty, 2, 51, 100, "CharAlph"}));
+    ::testing::Values(RotationCase{kThreeUnits, 2, "AlphBravChar", 10239},     // start 0, direction 70
+                      RotationCase{kThreeUnits, 18, "AlphCharBrav", 12251},    // start 0, direction 3
+                      RotationCase{kThreeUnits, 211, "BravCharAlph", 3750},    // start 1, direction 51
+                      RotationCase{kThreeUnits, 65, "BravAlphChar", 18161},    // start 1, direction 50
+                      RotationCase{kThreeUnits, 17, "CharAlphBrav", 12125},    // start 2, direction 51
+                      RotationCase{kThreeUnits, 13, "CharBravAlph", 11622},    // start 2, direction 43
+                      RotationCase{kSlotOneEmpty, 42, "CharAlph", 15269},      // start 1, direction 53
+                      RotationCase{kSlotOneEmpty, 1, "AlphChar", 10113},       // start 1, direction 18
+                      RotationCase{kSlotOneEmpty, 18, "AlphChar", 12251},      // start 0, direction 3
+                      RotationCase{kSlotOneEmpty, 17, "CharAlph", 12125}));    // start 2, direction 51
 
 TEST_F(AutoTeamName, TeamWithoutUnitsGetsAnEmptyNameAndStillDraws) {
     autoNameChars = 4;
     setUnits({});
     std::memset(team.name, 'x', kTeamNameSize);
-    const std::uint32_t seed = 20240601u;
-    seedRandom(seed);
+    seedRandom(20240601u);
     makeAutoTeamName(team);
     EXPECT_EQ(name(), std::string(kTeamNameSize, '\0'));
-    EXPECT_EQ(nextRandom(), valueAfterOneName(seed));
+    EXPECT_EQ(nextRandom(), 12949) << "a name makes exactly its two draws";
 }
 
 struct PieceCase {
@@ -198,7 +166,7 @@ TEST_P(AutoTeamNamePieces, CutsEachUnitNameToItsPiece) {
     setUnits(c.units);
     // What the field held before is wiped.
     std::memset(team.name, 'x', kTeamNameSize);
-    seedRandom(seedFor(0, 51, 100));
+    seedRandom(2);  // start 0, direction 70
     makeAutoTeamName(team);
     EXPECT_EQ(name(), padded(c.expected));
     EXPECT_EQ(team.name[kTeamNameSize - 1], '\0');

@@ -134,36 +134,28 @@ TEST(FormationRepair, EveryFormationEndsWithDistinctCellsInTheKeptLine) {
 
 TEST(FormationRepairDeathTest, NoFreeCellInTheRowOrColumnEndsTheRun) {
     ToolState state;
-    const unsigned char occupied[kCellCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    TeamRecord team = composedTeam({4, 4, 4});
-    EXPECT_EXIT(
-        {
-            msgStream = stderr;
-            repositionInRow(team, 1, occupied);
-        },
-        ::testing::ExitedWithCode(1), "^Can't reposition Vek\n$");
-    EXPECT_EXIT(
-        {
-            msgStream = stderr;
-            repositionInColumn(team, 2, occupied);
-        },
-        ::testing::ExitedWithCode(1), "^Can't reposition Vek\n$");
-    // Only the candidates of the slot's own line count: a free cell elsewhere
-    // does not save the unit.
-    const unsigned char rowFull[kCellCount] = {0, 0, 0, 1, 1, 1, 0, 0, 0};
-    EXPECT_EXIT(
-        {
-            msgStream = stderr;
-            repositionInRow(team, 1, rowFull);
-        },
-        ::testing::ExitedWithCode(1), "^Can't reposition Vek\n$");
-    const unsigned char columnFull[kCellCount] = {0, 1, 0, 0, 1, 0, 0, 1, 0};
-    EXPECT_EXIT(
-        {
-            msgStream = stderr;
-            repositionInColumn(team, 1, columnFull);
-        },
-        ::testing::ExitedWithCode(1), "^Can't reposition Vek\n$");
+    const struct {
+        RepositionFn strategy;
+        int slot;
+        unsigned char occupied[kCellCount];
+    } cases[] = {
+        {repositionInRow, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {repositionInColumn, 2, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        // Only the candidates of the slot's own line count: a free cell
+        // elsewhere does not save the unit.
+        {repositionInRow, 1, {0, 0, 0, 1, 1, 1, 0, 0, 0}},
+        {repositionInColumn, 1, {0, 1, 0, 0, 1, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.strategy == repositionInRow ? "row" : "column") << ", slot " << c.slot);
+        TeamRecord team = composedTeam({4, 4, 4});
+        EXPECT_EXIT(
+            {
+                msgStream = stderr;
+                c.strategy(team, c.slot, c.occupied);
+            },
+            ::testing::ExitedWithCode(1), "^Can't reposition Vek\n$");
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/image.h"
 #include "teams/listing.h"

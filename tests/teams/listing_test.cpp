@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 #include "support/messages.h"
@@ -67,35 +67,32 @@ std::string listed(const std::string& path) {
 
 }  // namespace
 
-TEST(ListingTest, TeamScriptLinesByteForByte) {
-    ToolState state;
+TEST(ListingTest, LinesAndMessagesByFlag) {
+    const struct {
+        int units;    // -k
+        int verbose;  // -V
+        std::string (*lines)(const std::string& path);
+    } cases[] = {
+        {0, 0, mixedTeamLines},
+        {1, 0, mixedUnitLines},
+        {0, 1, mixedTeamLines},
+        {1, 1, mixedUnitLines},
+    };
     TempDir dir;
     // The path is printed exactly as given, "/./" and all.
     const std::string path = dir.path() + "/./mixed.sqd";
     mixedSave().writeTo(path);
-    EXPECT_EQ(listed(path), mixedTeamLines(path));
-    EXPECT_EQ(state.messages(), "");
-}
-
-TEST(ListingTest, UnitLinesInSlotOrder) {
-    ToolState state;
-    listUnits = 1;
-    TempDir dir;
-    const std::string path = dir.file("mixed.sqd");
-    mixedSave().writeTo(path);
-    EXPECT_EQ(listed(path), mixedUnitLines(path));
-    EXPECT_EQ(state.messages(), "");
-}
-
-TEST(ListingTest, VerboseMessagesCountTeamsFromOne) {
-    ToolState state;
-    verbose = 1;
-    TempDir dir;
-    const std::string path = dir.file("mixed.sqd");
-    mixedSave().writeTo(path);
-    EXPECT_EQ(listed(path), mixedTeamLines(path));
-    EXPECT_EQ(state.messages(),
-              "File:[" + path + "]\nDump team 1\nDump team 3\nDump team 7\nDump team 16\nCompleted\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "units " << c.units << ", verbose " << c.verbose);
+        ToolState state;
+        listUnits = c.units;
+        verbose = c.verbose;
+        EXPECT_EQ(listed(path), c.lines(path));
+        // -V counts the listed teams from 1.
+        EXPECT_EQ(state.messages(), c.verbose ? "File:[" + path +
+                                                    "]\nDump team 1\nDump team 3\nDump team 7\nDump team 16\nCompleted\n"
+                                              : "");
+    }
 }
 
 TEST(ListingTest, MessagesAndLinesOnOneStreamInterleave) {

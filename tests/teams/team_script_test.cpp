@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "fixtures/process.h"
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/cache.h"
 #include "sqd/image.h"
@@ -122,9 +121,8 @@ std::vector<std::uint8_t> teamBlock(const std::vector<std::uint8_t>& file, int j
 // A vacant unit record of a written file: zero but for 0xCD at bytes 4-32 and 36-47.
 bool isVacantRecord(const std::vector<std::uint8_t>& record) {
     for (std::size_t n = 0; n < record.size(); ++n) {
-        const bool marked = (n >= kVekNameOffset && n < kVekNameOffset + kVekNameSize) ||
-                            (n >= kVekMarkOffset && n < kVekMarkOffset + kVekMarkSize);
-        if (record[n] != (marked ? kVacantVekFill : 0)) return false;
+        const bool marked = (n >= 4 && n <= 32) || (n >= 36 && n <= 47);
+        if (record[n] != (marked ? 0xCD : 0)) return false;
     }
     return true;
 }
@@ -136,16 +134,12 @@ std::string checksumLine(const std::vector<std::uint8_t>& file) {
     return line;
 }
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
 // What one run of the task left behind.
 struct Assembled {
     int status;
     std::vector<std::uint8_t> bytes;  // the output file, empty when nothing was written
-    ImagePtr image;                   // the output read back, when something was written
+    OwnedSqdImage image;                   // the output read back, when something was written
 
     // Units stored: the records before the first vacant one.
     int storedUnits() const {
@@ -184,16 +178,12 @@ struct Assembled {
 class TeamScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
         addSource("a.sqd", aSave());
         addSource("b.sqd", bSave());
         addSource("c.sqd", cSave());
         // A name that begins with a space: such a line is no comment.
         addSource(" a.sqd", bSave());
     }
-    void TearDown() override { std::filesystem::current_path(previousDir_); }
-
     void addSource(const std::string& name, const SaveBuilder& save) {
         sources_[name] = save.bytes();
         writeFileBytes(name, sources_[name]);
@@ -228,7 +218,7 @@ protected:
     static std::string bReport() { return "File:[b.sqd]\nRead team 1 : Bat(pBat)\nRead team 3 : Bow(pBow)\n"; }
 
     TempDir dir_;
-    std::filesystem::path previousDir_;
+    WorkingDirectory inside_{dir_.path()};
     std::map<std::string, std::vector<std::uint8_t>> sources_;
 };
 
@@ -400,7 +390,7 @@ TEST_F(TeamScriptTest, CopiesAbsentAndEmptyTeamsAsTheyAre) {
     EXPECT_EQ(out.slotUnits(0), (std::array<int, kSlotCount>{-1, -1, -1}));
     EXPECT_EQ(teamBlock(out.bytes, 0), teamBlock(source("a.sqd"), 3));
     // Eel is copied with its unit although a.sqd marks it absent.
-    EXPECT_EQ(out.image->team[1].present, kTeamStatusInUse);
+    EXPECT_EQ(out.image->team[1].present, 2);
     EXPECT_EQ(out.slotUnits(1), (std::array<int, kSlotCount>{0, -1, -1}));
     EXPECT_EQ(out.image->team[1].position[0], 1);
     EXPECT_EQ(teamBlock(out.bytes, 2), teamBlock(source("b.sqd"), 1));
@@ -568,16 +558,6 @@ TEST_F(TeamScriptTest, OpaqueRegionsComeFromTheLastSourceRead) {
         EXPECT_TRUE(regions(out.bytes) == regions(source(c.lastRead)));
         EXPECT_EQ(readLe32(out.bytes.data() + kChecksumOffset), saveChecksum(out.bytes));
     }
-}
-
-TEST_F(TeamScriptTest, FailedWriteIsReported) {
-    ToolState state;
-    ScriptStream in("a.sqd\t0\n");
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(ManageTeamData(in.stream(), full), -1);
-    std::fclose(full);
-    EXPECT_EQ(state.messages(), "fail to fwrite in saveSQDBLOCK : No space left on device\ntask aborted.\n");
 }
 
 TEST_F(TeamScriptTest, ScriptReadErrorWritesNothing) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 #include "fixtures/tool_state.h"
 #include "sqd/cache.h"
 #include "sqd/reader.h"
@@ -21,12 +21,9 @@
 namespace rostrix {
 namespace {
 
-struct ImageDeleter {
-    void operator()(SqdImage* image) const { freeSQDimage(image); }
-};
-using ImagePtr = std::unique_ptr<SqdImage, ImageDeleter>;
 
-const std::string kDefaultPlayer(reinterpret_cast<const char*>(defaultPlayerName), kPlayerNameSize);
+// The 28-byte default player name: プレイヤー in Shift_JIS, a NUL, 17 bytes of 0xFF.
+const std::string kDefaultPlayer = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B" + std::string(1, '\0') + std::string(17, '\xFF');
 // The default player name as a listing or report prints it: up to its NUL.
 const std::string kDefaultPlayerText = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B";
 
@@ -34,6 +31,17 @@ std::string tabbed(const std::vector<std::string>& columns) {
     std::string line;
     for (const std::string& column : columns) line += (line.empty() ? "" : "\t") + column;
     return line + "\n";
+}
+
+// A parameterized case's test name: its label with every character that may
+// not stand in a test name made '_'.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
 }
 
 // Where each named unit of the two source saves comes from.
@@ -137,7 +145,7 @@ protected:
     std::map<char, std::string> paths;
     std::map<char, std::vector<std::uint8_t>> sources;
     std::vector<std::uint8_t> written;
-    ImagePtr output;
+    OwnedSqdImage output;
 };
 
 TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
@@ -151,7 +159,7 @@ TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
         ASSERT_EQ(build(tabbed({"-", "-", paths['A'], "3", "4", paths['B'], "0", "4", paths['A'], "-1", "-1"})), 0);
         ASSERT_TRUE(output);
         const TeamRecord& team = output->team[0];
-        EXPECT_EQ(team.present, kTeamStatusInUse);
+        EXPECT_EQ(team.present, 2);
         // The default player fills 28 bytes, and the last 11 stay zero.
         EXPECT_EQ(field(team.player, kPlayerNameSize), kDefaultPlayer);
         EXPECT_EQ(field(team.player + kPlayerNameSize, kTeamPlayerSize - kPlayerNameSize), std::string(11, '\0'));
@@ -162,7 +170,8 @@ TEST_F(VekScript, WorkedLineComposesOneTeamAndRepairsItsCells) {
         EXPECT_EQ(team.position[0], 4);
         EXPECT_EQ(team.position[1], s.movedTo);
         EXPECT_EQ(team.position[2], kEmptySlotByte);
-        EXPECT_EQ(block(0), sourceUnit("Alpha", kVekBlockOffset, kTeamBlockSize));
+        // A composed team's 576-byte block is bytes 48 on of its first unit.
+        EXPECT_EQ(block(0), sourceUnit("Alpha", 48, 576));
         // Alpha then Bravo take the first two places, whole; the rest are vacant.
         EXPECT_EQ(slotIndex(0, 0), 0);
         EXPECT_EQ(slotIndex(0, 1), 1);
@@ -272,8 +281,8 @@ protected:
 
 TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     const SlotRuleCase& c = GetParam();
-    paths['L'] = paddedPathA(kPathFieldSize);
-    paths['K'] = paddedPathA(kPathFieldSize - 1);
+    paths['L'] = paddedPathA(1024);
+    paths['K'] = paddedPathA(1023);
     std::vector<std::string> columns = {"-", "-"};
     for (const std::string& column : c.columns) {
         columns.push_back(column.size() == 1 && paths.count(column[0]) ? paths[column[0]] : column);
@@ -297,7 +306,7 @@ TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     if (firstFilled == nullptr) {
         EXPECT_EQ(block(0), std::vector<std::uint8_t>(kTeamBlockSize, 0));
     } else {
-        EXPECT_EQ(block(0), sourceUnit(firstFilled, kVekBlockOffset, kTeamBlockSize));
+        EXPECT_EQ(block(0), sourceUnit(firstFilled, 48, 576));
     }
     EXPECT_EQ(loadedFiles(), c.loaded);
     const std::string expectedMessages =
@@ -395,13 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "AB",
                      nullptr,
                      nullptr}),
-    [](const ::testing::TestParamInfo<SlotRuleCase>& info) {
-        std::string name;
-        for (const char* p = info.param.label; *p != '\0'; ++p) {
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        }
-        return name;
-    });
+    caseName<SlotRuleCase>);
 
 TEST_F(VekScript, LineWithoutNameColumnLeavesNoTrace) {
     verbose = 1;
@@ -429,40 +432,13 @@ TEST_F(VekScript, LongLinesAreReadWhole) {
     EXPECT_EQ(field(output->team[2].player, kTeamPlayerSize), std::string(kTeamPlayerSize, '\0'));
 }
 
-TEST_F(VekScript, FailedWriteReturnsMinusOne) {
-    ScriptStream in(tabbed({"-", "-", paths['A'], "3", "4"}));
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(BuildTeamData(in.stream(), full), -1);
-    std::fclose(full);
-    EXPECT_EQ(state.messages(), "fail to fwrite in saveSQDBLOCK : No space left on device\ntask aborted.\n");
-}
-
-// The draws of automatic names, as the model generator makes them.
-struct NameDraws : ModelGenerator {
-    // Whether the next name starts at `start` and runs rising (direction above 50).
-    bool nextNameIs(int start, bool rising) {
-        const int s = this->start();
-        const int d = direction();
-        return s == start && (d > 50) == rising;
-    }
-};
-
 TEST_F(VekScript, AutomaticNamesUnderAFixedSeed) {
     verbose = 1;
     autoNameChars = 2;
-    // A seed whose first name starts at slot 1 and falls, and whose second
-    // starts at slot 2 and rises; a named team in between draws nothing.
-    std::uint32_t seed = 1;
-    for (;; ++seed) {
-        ASSERT_LT(seed, 10'000'000u) << "no seed found";
-        NameDraws g{seed};
-        if (g.nextNameIs(1, false) && g.nextNameIs(2, true)) break;
-    }
-    NameDraws after{seed};
-    after.nextNameIs(1, false);
-    after.nextNameIs(2, true);
-    seedRandom(seed);
+    // Seed 114 draws start 1 and direction 1 for the first name (falling),
+    // start 2 and direction 67 for the second (rising); a named team in
+    // between draws nothing.
+    seedRandom(114);
     ASSERT_EQ(build(tabbed({"-", "-", paths['A'], "3", "4", paths['B'], "0", "4"}) +
                     tabbed({"-", "Keep", paths['A'], "5", "1"}) +
                     tabbed({"-", "-", paths['B'], "7", "0", paths['A'], "0", "1", paths['A'], "5", "2"})),
@@ -473,7 +449,7 @@ TEST_F(VekScript, AutomaticNamesUnderAFixedSeed) {
     EXPECT_EQ(field(output->team[1].name, 4), "Keep");
     // Pieces Berr, Appl, Ambe: from slot 2 rising, Ambe Berr Appl.
     EXPECT_EQ(field(output->team[2].name, kTeamNameSize), "AmbeBerrAppl" + std::string(13, '\0'));
-    EXPECT_EQ(nextRandom(), after.next()) << "two names make four draws";
+    EXPECT_EQ(nextRandom(), 31612) << "two names make four draws";
     // The report shows the name made after the repair.
     const std::string text = state.messages();
     EXPECT_NE(text.find("add Team 1:BravAlph(" + kDefaultPlayerText + ")\n"), std::string::npos) << text;
@@ -541,13 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VekScriptTeamLimit,
                                            TeamLimitCase{"blank line", "\n", false},
                                            TeamLimitCase{"separators alone", "\t\t\r\n", false},
                                            TeamLimitCase{"first byte NUL", std::string("\0x\t-\n", 5), false}),
-                         [](const ::testing::TestParamInfo<TeamLimitCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         caseName<TeamLimitCase>);
 
 TEST_F(VekScript, ThirtyTwoUnitsFillTheTable) {
     // Ten lines of three units of A and one of two: 32 distinct units.

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "fixtures/save_builder.h"
+#include "samples/save_builder.h"
 
 namespace {
 

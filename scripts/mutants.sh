@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Hand-picked one-line mutations of the product code, each of which the test
+# suite must notice. For each one the script changes one line of a scratch
+# copy of the tree, rebuilds it, runs the suite and says whether a test
+# failed (killed) or not (survived); the last line is "N killed, M survived".
+# Exits non-zero when any mutant survived or could not be applied or built.
+#
+#   scripts/mutants.sh           every mutant
+#   scripts/mutants.sh PATTERN   only the mutants whose file or reason
+#                                contains PATTERN (grep -E)
+#
+# Not part of CI: it rebuilds once per mutant. The copy and its build folder
+# live in build-mutants/ and are rebuilt incrementally, within a run and from
+# one run to the next. The
+# suite is the GoogleTest suite; the docs check is left out, so that what a
+# mutant breaks must show in a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+only=${1:-}
+
+# ---------------------------------------------------------------------------
+# The mutants: one line each.
+#   mutant FILE SED-EXPRESSION REASON
+# The expression must change exactly one line of FILE.
+files=() edits=() reasons=()
+mutant() { files+=("$1") edits+=("$2") reasons+=("$3"); }
+
+# Layout offsets.
+mutant src/sqd/layout.h 's/kVekBlockOffset = 48;/kVekBlockOffset = 52;/' \
+  'a composed team takes its 576-byte block from byte 48 of its first unit'
+mutant src/sqd/layout.h 's/kTeamNameOffset = 592;/kTeamNameOffset = 596;/' \
+  'the team name is at byte 592 of a team record'
+mutant src/sqd/layout.h 's/kSlotStride = 48;/kSlotStride = 44;/' \
+  'the slots of a team record are 48 bytes apart'
+mutant src/sqd/layout.h 's/kTeamDateOffset = 800;/kTeamDateOffset = 802;/' \
+  'the date stamp is at byte 800 of a team record'
+mutant src/sqd/layout.h 's/kVacantVekFill = 0xCD;/kVacantVekFill = 0xCC;/' \
+  'a vacant unit record is marked with 0xCD'
+# The option table.
+mutant src/cli/options.cpp 's/autoNameChars = 4;/autoNameChars = 3;/' \
+  '-a and -a4 take 4 double-byte characters (8 bytes) of each unit name'
+mutant src/cli/options.cpp 's/autoNameChars = 3;/autoNameChars = 2;/' \
+  '-a3 takes 3 double-byte characters (6 bytes)'
+mutant src/cli/options.cpp 's/repositionFn = repositionInColumn;/repositionFn = repositionInRow;/' \
+  '-rv repairs a formation within the column'
+mutant src/cli/run.cpp 's/repositionFn = repositionInRow;/repositionFn = repositionInColumn;/' \
+  'without -rv or -rh a formation is repaired within the row'
+# Formation tables.
+mutant src/teams/formation.cpp 's/repositionAlong(team, slot, occupied, 0, 1);/repositionAlong(team, slot, occupied, 0, 2);/' \
+  'a displaced unit tries the next cells to the right first, wrapping in its row'
+mutant src/teams/formation.cpp 's/if (team.vek\[k\] == nullptr || occupied\[team.position\[k\]\]) continue;/if (team.vek[k] == nullptr) continue;/' \
+  'the lowest slot on a shared cell keeps it; later ones move'
+# Name widths and Shift_JIS boundaries.
+mutant src/teams/auto_name.cpp 's/kMaxPiece = 8;/kMaxPiece = 6;/' \
+  'a piece of an automatic name is at most 8 bytes'
+mutant src/teams/auto_name.cpp 's/(c >= 0x81 && c <= 0x9F)/(c >= 0x81 \&\& c < 0x9F)/' \
+  '0x9F is the last lead byte of the first Shift_JIS range'
+mutant src/teams/auto_name.cpp 's/(c >= 0xE0 && c <= 0xFC)/(c > 0xE0 \&\& c <= 0xFC)/' \
+  '0xE0 is the first lead byte of the second Shift_JIS range'
+mutant src/teams/auto_name.cpp 's/(length + 1 >= field || name\[length + 1\] == 0)/(length + 1 >= field)/' \
+  'a lead byte followed by the terminator is no character'
+# The checksum and the date stamp.
+mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < kChecksumOffset; ++i) sum += buffer\[i\];/for (std::size_t i = 1; i < kChecksumOffset; ++i) sum += buffer[i];/' \
+  'the checksum sums every byte before it, the first included'
+mutant src/sqd/writer.cpp 's/static_cast<std::uint16_t>(local->tm_mon + 1)/static_cast<std::uint16_t>(local->tm_mon)/' \
+  'the stamped month counts from 1'
+# Listing columns.
+mutant src/teams/listing.cpp "s/line.put('\\\\t').number(t).put('\\\\t');/line.put('\\\\t').number(t + 1).put('\\\\t');/" \
+  'a team-script line numbers the team from 0'
+mutant src/teams/listing.cpp "s/line.number(-1).put('\\\\t').number(-1).put('\\\\t');/line.number(-1).put('\\\\t').number(255).put('\\\\t');/" \
+  'an empty slot lists as -1 and -1'
+# Interning.
+mutant src/teams/assembly.cpp 's/candidate.sourceIndex == vek.sourceIndex && std::strcmp(candidate.sourcePath, vek.sourcePath) == 0/candidate.sourceIndex == vek.sourceIndex/' \
+  'a unit is stored once per file and index; the same index of another file is another unit'
+# Capacity limits.
+mutant src/teams/assembly.cpp 's/if (frame.teamCount == kTeamCount || frame.vekCount == kVekCount) {/if (frame.teamCount == kTeamCount) {/' \
+  'once 32 units are stored, any further team line aborts'
+mutant src/teams/assembly.cpp 's/if (frame.teamCount == kTeamCount ||/if (frame.teamCount == kTeamCount - 1 ||/' \
+  'a new save holds up to 16 teams'
+# The save-output rules.
+mutant src/teams/assembly.cpp 's/} else if (aborted || frame.teamCount == 0) {/} else if (frame.teamCount == 0) {/' \
+  'an aborted task writes nothing'
+mutant src/cli/run.cpp 's/if (!openOutput(line, "wb", &output)) {/if (!openOutput(line, "ab", \&output)) {/' \
+  'the save file replaces what the output path held (opened for writing, in binary mode)'
+mutant src/cli/run.cpp 's/return taskStatus != 0 || !closed ? 1 : 0;/return taskStatus != 0 ? 1 : 0;/' \
+  'an output lost on its way out gives exit status 1'
+mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \
+  'a save that could not be flushed is a failed write'
+
+# ---------------------------------------------------------------------------
+scratch="$root/build-mutants"
+copy="$scratch/tree"
+build="$scratch/build"
+jobs=${MUTANT_JOBS:-2}
+
+# The copy follows the working tree as it stands (tracked files and untracked
+# ones git does not ignore). Only files that differ are copied again, so the
+# build folder, made once, is rebuilt incrementally; a file a mutant touched
+# in an earlier run is built again whatever happened to that run.
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard | sort -z >"$scratch/files"
+while IFS= read -r -d '' file; do
+  [ -f "$file" ] || continue
+  if ! cmp -s "$file" "$copy/$file"; then
+    mkdir -p "$(dirname "$copy/$file")"
+    cp "$file" "$copy/$file"
+  fi
+done <"$scratch/files"
+(cd "$copy" && find . -type f -printf '%P\0' | sort -z) |
+  comm -z -23 - "$scratch/files" | (cd "$copy" && xargs -0 -r rm -f --)
+if [ -f "$scratch/touched" ]; then
+  while IFS= read -r file; do [ -f "$copy/$file" ] && touch "$copy/$file"; done <"$scratch/touched"
+fi
+: >"$scratch/touched"
+# Unoptimized and without debug information: each mutant costs a compile and
+# a few links, and the suite is quick either way.
+cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
+  >"$scratch/configure.log" 2>&1 ||
+  { tail -n 20 "$scratch/configure.log" >&2; exit 2; }
+
+build_and_test() {
+  cmake --build "$build" -j"$jobs" >"$scratch/build.log" 2>&1 || return 2
+  ctest --test-dir "$build" -j"$jobs" -E '^docs_check$' --timeout 120 >"$scratch/test.log" 2>&1 || return 1
+  return 0
+}
+
+echo "== building the unchanged copy"
+if ! build_and_test; then
+  echo "the unchanged copy does not build or pass its suite; see $scratch/*.log" >&2
+  exit 2
+fi
+
+killed=0 survived=0 broken=0
+for n in "${!files[@]}"; do
+  file=${files[$n]} edit=${edits[$n]} reason=${reasons[$n]}
+  if [ -n "$only" ] && ! printf '%s %s\n' "$file" "$reason" | grep -Eq -- "$only"; then continue; fi
+  target="$copy/$file"
+  echo "$file" >>"$scratch/touched"
+  cp "$target" "$scratch/original"
+  sed -i -e "$edit" "$target"
+  changed=$(diff "$scratch/original" "$target" | grep -c '^>' || true)
+  if [ "$changed" -ne 1 ]; then
+    echo "NOT APPLIED  $file: $reason ($changed lines changed by: $edit)"
+    broken=$((broken + 1))
+  else
+    set +e
+    build_and_test
+    outcome=$?
+    set -e
+    case $outcome in
+      1)
+        # The first failed test names what killed it.
+        first=$(sed -n '/The following tests FAILED:/{n;p;q}' "$scratch/test.log" | sed 's/^[[:space:]]*[0-9]* - //; s/ (.*//')
+        count=$(sed -n '/The following tests FAILED:/,$p' "$scratch/test.log" | grep -c ' - ' || true)
+        echo "killed       $file: $reason [$first${count:+, $count failed}]"
+        killed=$((killed + 1)) ;;
+      0)
+        echo "SURVIVED     $file: $reason"
+        survived=$((survived + 1)) ;;
+      *)
+        echo "NOT BUILT    $file: $reason (see $scratch/build.log)"
+        tail -n 5 "$scratch/build.log" | sed 's/^/    /'
+        broken=$((broken + 1)) ;;
+    esac
+  fi
+  # cp gives the restored file a new time, so the next build sees it.
+  cp "$scratch/original" "$target"
+done
+
+[ "$broken" -eq 0 ] || echo "$broken mutants could not be applied or built"
+echo "$killed killed, $survived survived"
+[ "$survived" -eq 0 ] && [ "$broken" -eq 0 ]
