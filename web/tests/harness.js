@@ -87,3 +87,54 @@ async function waitForFile(file, size, timeout = 10000) {
 }
 
 module.exports = { launch, openPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir, outDir, samples };
+
+// ----------------------------------------------------------- the native tool
+const { spawnSync } = require('child_process');
+
+// A scratch directory holding copies of the sample saves (and `files`).
+function scratchDir(files = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-web-'));
+  for (const s of samples) fs.copyFileSync(path.join(samplesDir(), s), path.join(dir, s));
+  for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), data);
+  return dir;
+}
+
+// One run of the native rostrix in `dir`: status, stdout and stderr bytes.
+function runNative(dir, argv, stdin) {
+  const r = spawnSync(nativeTool(), argv, { cwd: dir, input: stdin || Buffer.alloc(0), maxBuffer: 1 << 26 });
+  if (r.error) throw r.error;
+  return { status: r.status, stdout: new Uint8Array(r.stdout), stderr: new Uint8Array(r.stderr) };
+}
+
+// Save files carry the day they were written: team j's date stamp is six
+// bytes at 239350 + 832 j + 800, and the checksum (the sum of every byte
+// before it) at 253078 covers them. `page` gets `native`'s stamps and its
+// checksum is summed anew, so that the two compare byte for byte.
+const SAVE_SIZE = 253082;
+const CHECKSUM_AT = 253078;
+const dateAt = (j) => 239350 + 832 * j + 800;
+
+function checksumOk(bytes) {
+  let sum = 0;
+  for (let i = 0; i < CHECKSUM_AT; i++) sum += bytes[i];
+  return Buffer.from(bytes).readUInt32LE(CHECKSUM_AT) === sum >>> 0;
+}
+
+function withDatesOf(page, native) {
+  const out = Buffer.from(page);
+  if (out.length !== SAVE_SIZE || native.length !== SAVE_SIZE) return out;
+  for (let j = 0; j < 16; j++) Buffer.from(native).copy(out, dateAt(j), dateAt(j), dateAt(j) + 6);
+  let sum = 0;
+  for (let i = 0; i < CHECKSUM_AT; i++) sum += out[i];
+  out.writeUInt32LE(sum >>> 0, CHECKSUM_AT);
+  return out;
+}
+
+// The first byte where two buffers differ, or -1.
+function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) if (a[i] !== b[i]) return i;
+  return a.length === b.length ? -1 : n;
+}
+
+Object.assign(module.exports, { scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
