@@ -255,8 +255,17 @@
     const header = String.fromCharCode(...head.subarray(0, HEADER.length));
     if (header !== HEADER) notes.push(`wrong header: it does not begin with “${HEADER}”`);
     if (size === SAVE_SIZE) {
+      // Four bytes at a time: two 16-bit lanes of each 32-bit word gather
+      // the even and odd bytes, and are emptied before they can overflow.
       let sum = 0;
-      for (let i = 0; i < CHECKSUM_OFFSET; i++) sum += head[i];
+      const words = new Uint32Array(head.buffer, head.byteOffset, CHECKSUM_OFFSET >>> 2);
+      for (let w = 0; w < words.length; w += 128) {
+        let lanes = 0;
+        const end = Math.min(w + 128, words.length);
+        for (let i = w; i < end; i++) lanes += (words[i] & 0x00ff00ff) + ((words[i] >>> 8) & 0x00ff00ff);
+        sum += (lanes & 0xffff) + (lanes >>> 16);
+      }
+      for (let i = words.length * 4; i < CHECKSUM_OFFSET; i++) sum += head[i];
       const stored = (head[CHECKSUM_OFFSET] | (head[CHECKSUM_OFFSET + 1] << 8) | (head[CHECKSUM_OFFSET + 2] << 16)
         | (head[CHECKSUM_OFFSET + 3] << 24)) >>> 0;
       if ((sum >>> 0) !== stored) notes.push('wrong checksum: the stored sum does not match the bytes');
@@ -322,6 +331,7 @@
         return { error: e.message || String(e) };
       }
     }));
+    const read = performance.now();
     const fresh = [];
     blobs.forEach((blob, i) => {
       const name = usableName(blob.name);
@@ -339,13 +349,15 @@
       loaded.push(file);
       fresh.push(file);
     });
+    const listed = performance.now();
     const list = $('file-list');
     const fragment = document.createDocumentFragment();
     for (const file of fresh) fragment.append(renderFile(file));
     list.append(fragment);
     $('no-files').hidden = loaded.length > 0;
     const ms = performance.now() - started;
-    document.dispatchEvent(new CustomEvent('rostrix-files-loaded', { detail: { count: fresh.length, ms } }));
+    const detail = { count: fresh.length, ms, readMs: read - started, listMs: listed - read, drawMs: performance.now() - listed };
+    document.dispatchEvent(new CustomEvent('rostrix-files-loaded', { detail }));
     return ms;
   }
 
@@ -360,7 +372,7 @@
       if (slot.cell >= 0 && slot.cell < 9) byCell[slot.cell].push(entry); else stray.push(entry);
     });
     byCell.forEach((units, cell) => {
-      const node = el('div', { class: units.length ? 'cell' : 'cell empty' });
+      const node = el('div', { class: units.length ? 'cell' : 'cell empty', 'data-cell': cell });
       if (!units.length) node.append(el('span', { class: 'visually-hidden', text: `cell ${cell}: empty` }));
       for (const u of units) {
         if (interactive) {
@@ -379,7 +391,6 @@
           node.append(el('span', { class: 'unit', text: unitLabel(u.name), 'aria-label': `${unitLabel(u.name)}, cell ${cell}` }));
         }
       }
-      node.append(el('span', { class: 'num', 'aria-hidden': 'true', text: String(cell) }));
       grid.append(node);
     });
     const wrap = el('div', {}, grid);

@@ -54,6 +54,17 @@ function cardsFromNativeListing(dir, file) {
   });
 }
 
+test('the page is one file under 1 MB that loads nothing from elsewhere', async () => {
+  const size = fs.statSync(process.env.ROSTRIX_PAGE).size;
+  assert.ok(size < 1024 * 1024, `${size} bytes`);
+  const { tab, requests, url } = await h.openPage(browser);
+  assert.equal(await tab.$$eval('script[src], link[href], img[src], iframe, object, embed, base', (n) => n.length), 0);
+  // The page forbids itself any request, should a later change try one.
+  assert.match(await tab.$eval('meta[http-equiv="Content-Security-Policy"]', (n) => n.content), /default-src 'none'/);
+  assert.deepEqual(requests, [url]);
+  await tab.close();
+});
+
 test('the sample saves are drawn as cards, with each unit in its cell', async () => {
   const { tab, errors } = await h.openPage(browser);
   await h.loadSamples(tab);
@@ -84,6 +95,7 @@ test('a file that is not a save is shown as the tool reads it, with a note sayin
   const knights = fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'));
   const badHeader = Buffer.from(knights); badHeader[0] = 0x31;            // "1.0.12", checksum left as it was
   const badSum = Buffer.from(knights); badSum[100] ^= 0xff;
+  const badLastByte = Buffer.from(knights); badLastByte[253077] ^= 0x01;   // the last byte the sum covers
   const long = Buffer.concat([knights, Buffer.alloc(7)]);
   const cases = [
     // name, bytes, the note (null: none), cards the tool finds
@@ -91,6 +103,7 @@ test('a file that is not a save is shown as the tool reads it, with a note sayin
     ['long.sqd', long, /wrong size: 253089 bytes/, 3],
     ['header.sqd', badHeader, /wrong header/, 3],
     ['sum.sqd', badSum, /^Not a save file.*\(wrong checksum[^;]*\)/, 3],
+    ['last.sqd', badLastByte, /wrong checksum/, 3],
     ['copy.sqd', Buffer.from(knights), null, 3],
     ['empty.sqd', Buffer.alloc(0), /wrong size: 0 bytes.*wrong header/, 0],
   ];
@@ -280,5 +293,40 @@ test('a new save from two whole teams, one composed with the mouse and one with 
   assert.deepEqual(requests.filter((r) => r !== url && !r.startsWith('blob:')), [], 'the page asks the network for nothing');
   assert.deepEqual(errors, []);
   fs.rmSync(downloads, { recursive: true });
+  await tab.close();
+});
+
+test('at 375 pixels wide nothing overflows, and every control is labelled and reached by Tab', async () => {
+  const { tab } = await h.openPage(browser, { width: 375, height: 800 });
+  await h.loadSamples(tab);
+  await addWholeTeam(tab, 'sky.sqd', '3. Scouts');
+  await placeByKeyboard(tab, 2, 0, 4);
+  assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= 375), 'no sideways scrolling');
+  const narrow = await tab.$$eval('.card, #composer, #build', (n) => n.filter((e) => e.getBoundingClientRect().right > 375).length);
+  assert.equal(narrow, 0, 'cards, composer and panel fit the window');
+
+  // Every control a screen reader meets has a name (Chromium's whole
+  // accessibility tree, files scrolled out of view included).
+  const controls = new Set(['button', 'textbox', 'combobox', 'radio', 'checkbox', 'link']);
+  const { nodes } = await (await tab.createCDPSession()).send('Accessibility.getFullAXTree');
+  const exposed = nodes.filter((n) => !n.ignored && n.role && controls.has(n.role.value));
+  const unnamed = exposed.filter((n) => !n.name || !String(n.name.value).trim()).map((n) => n.role.value);
+  const count = exposed.length;
+  assert.deepEqual(unnamed, []);
+  const domControls = await tab.$$eval('button, input, select', (n) => n.length);
+  assert.equal(count, domControls, 'no control is hidden from screen readers');
+
+  // Tab visits every control that can be used now (one stop per radio group).
+  const wanted = await tab.$$eval('button, input, select, [tabindex="0"]', (nodes) => nodes.filter((n) => !n.disabled
+    && !(n.type === 'radio' && !n.checked)).map((n, i) => { n.dataset.k = String(i); return String(i); }));
+  const reached = new Set();
+  await tab.evaluate(() => document.activeElement && document.activeElement.blur());
+  for (let i = 0; i < wanted.length + 10; i++) {
+    await tab.keyboard.press('Tab');
+    const k = await tab.evaluate(() => document.activeElement && document.activeElement.dataset.k);
+    if (k !== undefined && k !== null) reached.add(k);
+  }
+  assert.deepEqual(wanted.filter((k) => !reached.has(k)), [], 'controls Tab never reaches');
+  await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375.png'), fullPage: false });
   await tab.close();
 });
