@@ -29,12 +29,12 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
     line.scriptStream = streams.in;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (is(argument, "-v")) {
+        if (is(argument, "-v") || is(argument, "--version")) {
             printVersion(streams.out);
             *exitStatus = finishText(streams);
             return ParseOutcome::Exit;
         }
-        if (is(argument, "-h") || is(argument, "-?")) {
+        if (is(argument, "-h") || is(argument, "-?") || is(argument, "--help")) {
             printUsage(streams.out);
             *exitStatus = finishText(streams);
             return ParseOutcome::Exit;
@@ -50,8 +50,10 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
         } else if (is(argument, "-a2")) {
             autoNameChars = 2;
         } else if (is(argument, "-o")) {
-            // The next argument is the output path, whatever it looks like.
+            // The next argument is the output path, whatever it looks like;
+            // "-" is standard output (a file of that name is "./-").
             line.outputPath = i + 1 < argc ? argv[++i] : nullptr;
+            if (line.outputPath != nullptr && is(line.outputPath, "-")) line.outputPath = nullptr;
         } else if (is(argument, "-l") || is(argument, "-k")) {
             listUnits = is(argument, "-k") ? 1 : 0;
             line.taskCode = kTaskList;
@@ -59,7 +61,11 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
             return ParseOutcome::Run;
         } else if (is(argument, "-m") || is(argument, "-b")) {
             line.taskCode = is(argument, "-m") ? kTaskTeamScript : kTaskVekScript;
-            if (i + 1 < argc) {
+            if (i + 1 < argc && is(argv[i + 1], "-")) {
+                // Standard input, as when no script is named.
+                ++i;
+                line.scriptStream = streams.in;
+            } else if (i + 1 < argc) {
                 const char* scriptPath = argv[++i];
                 std::FILE* script = std::fopen(scriptPath, "r");
                 if (script == nullptr) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/output_file.h"
 #include "cli/texts.h"
+#include "platform/platform.h"
 #include "sqd/cache.h"
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
@@ -24,38 +26,51 @@ void closeScripts(CommandLine& line) {
     line.openedScripts.clear();
 }
 
-// Opens the output named by -o; false after the open-failure message.
-bool openOutput(const CommandLine& line, const char* mode, std::FILE** output) {
+// Opens the output named by -o, if any; false after the open-failure
+// message.
+bool openOutput(const CommandLine& line, bool binary, OutputFile& output) {
     if (line.outputPath == nullptr) return true;
-    std::FILE* file = std::fopen(line.outputPath, mode);
-    if (file == nullptr) {
+    if (!openOutputFile(line.outputPath, binary, output)) {
         messagef("fail to fopen %s in main : %s\n", line.outputPath, std::strerror(errno));
         return false;
     }
-    *output = file;
     return true;
 }
 
-// Closes the output, standard output included. A stream that saw a write
-// error or cannot be flushed or closed has lost output: false after saying
-// so (unless `reported`, when the task has said it already).
-bool closeOutput(const CommandLine& line, std::FILE* output, const StandardStreams& streams, bool reported) {
-    int error = 0;
-    errno = 0;
-    if (std::fflush(output) != 0) error = errno != 0 ? errno : EIO;
-    if (std::ferror(output) && error == 0) error = EIO;
-    errno = 0;
-    if (std::fclose(output) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+// Closes the output, standard output included; the content replaces an
+// existing -o file only when `complete`. A stream that saw a write error or
+// cannot be flushed or closed has lost output: false after saying so (unless
+// `reported`, when the task has said it already).
+bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStreams& streams, bool complete,
+                 bool reported) {
+    std::FILE* stream = output.stream;
+    const int error = closeOutputFile(output, complete);
     if (error == 0) return true;
     if (!reported) {
         // The message cannot go where the output just failed to go.
-        std::FILE* to = msgStream == output ? streams.err : msgStream;
+        std::FILE* to = msgStream == stream ? streams.err : msgStream;
         std::fprintf(to, "fail to fclose %s in main : %s\n", line.outputPath != nullptr ? line.outputPath : "stdout",
                      std::strerror(error));
     }
-    if (msgStream == output) msgStream = streams.err;
+    if (msgStream == stream) msgStream = streams.err;
     return false;
 }
+
+// A save file is bytes that a terminal would garble and the user could not
+// get back; refuse before anything is read. False after saying so.
+bool saveOutputAllowed(const CommandLine& line, const StandardStreams& streams) {
+    if (line.outputPath != nullptr) return true;
+    if (platform::isTerminal(streams.out)) {
+        message("fail to write a save file to a terminal : name an output with -o\n");
+        return false;
+    }
+    platform::setBinaryMode(streams.out);
+    return true;
+}
+
+// Whether the bytes written so far make up anything: an assembly that gave
+// up writes nothing, and then the old output must stay.
+bool wroteSomething(std::FILE* stream) { return std::ftell(stream) > 0; }
 
 }  // namespace
 
@@ -106,8 +121,12 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
         message(kVersionBanner);
         message("\nStart task...");
     }
-    std::FILE* output = streams.out;
+    OutputFile output;
+    output.stream = streams.out;
+    // Scripts and saves read from standard input are bytes too.
+    if (line.scriptStream == streams.in) platform::setBinaryMode(streams.in);
     int taskStatus = 0;
+    bool complete = false;
     switch (line.taskCode) {
         case kTaskVekScript:
         case kTaskTeamScript:
@@ -117,31 +136,43 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             } else {
                 progress("Management Team data\n");
             }
-            if (!openOutput(line, "wb", &output)) {
+            if (!saveOutputAllowed(line, streams) || !openOutput(line, true, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;
             }
-            taskStatus = line.taskCode == kTaskVekScript ? BuildTeamData(line.scriptStream, output)
-                                                         : ManageTeamData(line.scriptStream, output);
+            taskStatus = line.taskCode == kTaskVekScript ? BuildTeamData(line.scriptStream, output.stream)
+                                                         : ManageTeamData(line.scriptStream, output.stream);
+            complete = taskStatus == 0 && wroteSomething(output.stream);
             break;
         case kTaskList:
             progress("Dump Team data\n");
-            if (!openOutput(line, "w", &output)) {
+            if (!openOutput(line, false, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;
             }
             for (int i = line.firstPath; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-                DumpTeamData(argv[i], output);
+                int status;
+                if (std::strcmp(argv[i], "-") == 0) {
+                    platform::setBinaryMode(streams.in);
+                    status = DumpTeamStream(streams.in, argv[i], output.stream);
+                } else {
+                    status = DumpTeamData(argv[i], output.stream);
+                }
+                if (status != 0) taskStatus = status;
             }
+            complete = taskStatus == 0;
             break;
         default:
             message("Illegal task code\n");
             break;
     }
 
-    const bool closed = closeOutput(line, output, streams, taskStatus != 0);
+    // A failed assembly has said why already; a listing's status only tells
+    // of memory that ran out.
+    const bool reported = line.taskCode != kTaskList && taskStatus != 0;
+    const bool closed = closeOutput(line, output, streams, complete, reported);
     closeScripts(line);
     releaseRunResources();
     return taskStatus != 0 || !closed ? 1 : 0;

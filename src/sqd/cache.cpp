@@ -1,5 +1,6 @@
 #include "sqd/cache.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "sqd/load_buffer.h"
@@ -94,11 +95,16 @@ void releaseLoadedFiles() {
 }
 
 SqdImage* loadSQDfile(const char* path) {
-    SqdImage* image = nullptr;
-    if (readSQDfile(path, ploadBuffer) == 0) image = parseSQDfile(path, ploadBuffer);
-    if (image == nullptr) {
+    if (readSQDfile(path, ploadBuffer) != 0) {
         progressf("Fail to load %s\n", path);
         return nullptr;
+    }
+    SqdImage* image = parseSQDfile(path, ploadBuffer);
+    if (image == nullptr) {
+        // parseSQDfile has said so. A source left out for want of memory
+        // would make a save that silently lacks its teams: like any task
+        // that runs out of memory, this one ends here and writes nothing.
+        std::exit(1);
     }
     keepImage(image);
     progressf("File:[%s]\n", path);

@@ -24,7 +24,8 @@ void destroyRegistries();
 void releaseLoadedFiles();
 
 // Reads, parses and registers the file at `path` (reported under -V); the new
-// image, or nullptr when it cannot be read or parsed.
+// image, or nullptr when it cannot be read. When memory runs out for its
+// image, the process ends with status 1 after parseSQDfile's message.
 SqdImage* loadSQDfile(const char* path);
 // The cached image for `path` (compared byte for byte), else loadSQDfile's.
 SqdImage* getSQDfile(const char* path);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/shift_jis.h"
+
 namespace rostrix {
 
 const unsigned char defaultPlayerName[kPlayerNameSize] = {
@@ -29,6 +31,16 @@ void copyField(char* field, const char* text, std::size_t width) {
     const std::size_t n = fieldLength(text, width);
     std::memcpy(field, text, n);
     std::memset(field + n, 0, width - n);
+}
+
+void copyNameField(char* field, const char* text, std::size_t width) {
+    const std::size_t length = std::strlen(text);
+    if (length <= width) {
+        copyField(field, text, width);
+        return;
+    }
+    std::memset(field, 0, width);
+    std::memcpy(field, text, wholeCharacterLength(text, length, width));
 }
 
 FieldText fieldText(const char* field, std::size_t width) {

@@ -52,6 +52,12 @@ std::size_t fieldLength(const char* field, std::size_t width);
 // field with no terminator.
 void copyField(char* field, const char* text, std::size_t width);
 
+// Copies a name given in a script into a field of `width` bytes as copyField
+// does, except that a name longer than the field keeps only whole Shift_JIS
+// characters: where the cut would fall inside one, the field holds one byte
+// fewer and a NUL.
+void copyNameField(char* field, const char* text, std::size_t width);
+
 // A field of at most 39 bytes made printable: its bytes up to the first NUL
 // or the field's width, always terminated.
 struct FieldText {

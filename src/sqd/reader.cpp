@@ -25,16 +25,20 @@ int readSQDfile(const char* path, unsigned char* buffer) {
     // One request reads the whole file; stdio's own buffer would only be an
     // extra copy.
     std::setvbuf(file, nullptr, _IONBF, 0);
+    const int status = readSQDstream(file, path, buffer);
+    std::fclose(file);
+    return status;
+}
+
+int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer) {
     const std::size_t got = std::fread(buffer, 1, kLoadBufferSize, file);
     if (std::ferror(file)) {
         const int error = errno;
         messagef("fail to read %s : %s\n", path, std::strerror(error));
-        std::fclose(file);
         return -1;
     }
     // Whatever the file did not fill reads as zero.
     std::memset(buffer + got, 0, kLoadBufferSize - got);
-    std::fclose(file);
     return 0;
 }
 

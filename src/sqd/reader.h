@@ -3,6 +3,8 @@
 // verified: any file that can be opened and read becomes an image.
 #pragma once
 
+#include <cstdio>
+
 #include "sqd/image.h"
 
 namespace rostrix {
@@ -12,6 +14,9 @@ namespace rostrix {
 // "fail to read %s : %s\n" (a path of 1024 bytes or more is refused as too
 // long, never opened).
 int readSQDfile(const char* path, unsigned char* buffer);
+// The same for a stream already open (standard input), named `path` in its
+// messages; the stream stays open.
+int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer);
 
 // A new image (to be freed with freeSQDimage) built from the save-file bytes
 // in `buffer`, recording `path`; nullptr after "not enough memory in

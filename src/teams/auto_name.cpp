@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "support/shift_jis.h"
 #include "teams/random.h"
 
 namespace rostrix {
@@ -11,26 +12,15 @@ int autoNameChars = 0;
 
 namespace {
 
-// A byte that begins a two-byte Shift_JIS character.
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 inline constexpr int kMaxPiece = 8;
 
 }  // namespace
 
 int namePrefixLength(const char* unitName, int limit) {
-    const auto* name = reinterpret_cast<const unsigned char*>(unitName);
-    const int field = static_cast<int>(kVekNameSize);
-    int length = 0;
-    while (length < field && name[length] != 0) {
-        const int width = isLeadByte(name[length]) ? 2 : 1;
-        if (length + width > limit) break;
-        // A lead byte whose second byte is the terminator or lies past the
-        // field is no character.
-        if (width == 2 && (length + 1 >= field || name[length + 1] == 0)) break;
-        length += width;
-    }
-    return length;
+    // A lead byte whose second byte is the terminator or lies past the
+    // field is no character.
+    const std::size_t length = fieldLength(unitName, kVekNameSize);
+    return static_cast<int>(wholeCharacterLength(unitName, length, limit < 0 ? 0 : static_cast<std::size_t>(limit)));
 }
 
 void makeAutoTeamName(TeamRecord& team) {

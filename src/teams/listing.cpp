@@ -104,12 +104,20 @@ void writeUnitLines(std::FILE* out, const char* path, const TeamRecord& team) {
     }
 }
 
-void DumpTeamData(const char* path, std::FILE* out) {
+namespace {
+
+// Lists the file whose bytes `read` brought into ploadBuffer (0 from it) or
+// failed to.
+int listLoaded(int read, const char* path, std::FILE* out) {
     const SqdImage* image = nullptr;
-    if (readSQDfile(path, ploadBuffer) == 0) image = parseForListing(path, ploadBuffer);
+    bool outOfMemory = false;
+    if (read == 0) {
+        image = parseForListing(path, ploadBuffer);
+        outOfMemory = image == nullptr;
+    }
     if (image == nullptr) {
         progressf("Fail to dump %s\n", path);
-        return;
+        return outOfMemory ? -1 : 0;
     }
     progressf("File:[%s]\n", path);
     for (int t = 0; t < kTeamCount; ++t) {
@@ -123,6 +131,15 @@ void DumpTeamData(const char* path, std::FILE* out) {
         }
     }
     progress("Completed\n");
+    return 0;
+}
+
+}  // namespace
+
+int DumpTeamData(const char* path, std::FILE* out) { return listLoaded(readSQDfile(path, ploadBuffer), path, out); }
+
+int DumpTeamStream(std::FILE* in, const char* path, std::FILE* out) {
+    return listLoaded(readSQDstream(in, path, ploadBuffer), path, out);
 }
 
 }  // namespace rostrix

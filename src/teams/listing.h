@@ -13,7 +13,11 @@ extern int listUnits;
 
 // Reads the save file at `path` and lists its present teams to `out`. A file
 // that cannot be read is reported and skipped; nothing is written for it.
-void DumpTeamData(const char* path, std::FILE* out);
+// -1 when memory ran out for it (it is skipped too), else 0.
+int DumpTeamData(const char* path, std::FILE* out);
+// The same for a save file read from an open stream (standard input), whose
+// lines show `path`.
+int DumpTeamStream(std::FILE* in, const char* path, std::FILE* out);
 
 // The 13-column team-script line of team `t` (0..15) of the file at `path`.
 void writeTeamScriptLine(std::FILE* out, const char* path, int t, const TeamRecord& team);

@@ -20,11 +20,11 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         // The default name fills 28 bytes; the rest of the field stays zero.
         std::memcpy(team.player, defaultPlayerName, kPlayerNameSize);
     } else {
-        copyField(team.player, playerColumn, kTeamPlayerSize);
+        copyNameField(team.player, playerColumn, kTeamPlayerSize);
     }
     const char* nameColumn = nextField(rest);
     if (nameColumn == nullptr) return LineOutcome::Skipped;
-    if (nameColumn[0] != '-') copyField(team.name, nameColumn, kTeamNameSize);
+    if (nameColumn[0] != '-') copyNameField(team.name, nameColumn, kTeamNameSize);
 
     bool blockTaken = false;
     for (int k = 0; k < kSlotCount; ++k) {

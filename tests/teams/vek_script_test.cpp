@@ -210,6 +210,38 @@ TEST_F(VekScript, PlayerAndNameColumns) {
     EXPECT_EQ(field(output->team[2].name, kTeamNameSize), std::string(kTeamNameSize, 'N'));
 }
 
+// Long names keep only whole Shift_JIS characters: a cut inside a two-byte
+// character leaves the field one byte short and terminated. "\x83\x41" is
+// one katakana character, "\x81" a lead byte.
+TEST_F(VekScript, LongNamesAreCutBetweenCharacters) {
+    const std::string ka = "\x83\x41";
+    struct Case {
+        const char* label;
+        std::string column;
+        std::size_t width;   // the field: 39 (player) or 25 (team name)
+        std::string stored;  // the field afterwards
+    };
+    const std::vector<Case> cases = {
+        {"name, cut inside at byte 25", std::string(24, 'N') + ka, kTeamNameSize, std::string(24, 'N') + '\0'},
+        {"name, cut between", std::string(23, 'N') + ka + "N", kTeamNameSize, std::string(23, 'N') + ka},
+        {"name, all katakana", ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + ka, kTeamNameSize,
+         ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + ka + '\0'},
+        {"name that fits ends on a lead byte", std::string(24, 'N') + "\x81", kTeamNameSize,
+         std::string(24, 'N') + "\x81"},
+        {"player, cut inside at byte 39", std::string(38, 'P') + ka, kTeamPlayerSize, std::string(38, 'P') + '\0'},
+        {"player, cut between", std::string(37, 'P') + ka + ka, kTeamPlayerSize, std::string(37, 'P') + ka},
+        {"player that fills the field", std::string(37, 'P') + ka, kTeamPlayerSize, std::string(37, 'P') + ka},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool isName = c.width == kTeamNameSize;
+        ASSERT_EQ(build(tabbed({isName ? "Ann" : c.column, isName ? c.column : "Guard", paths['A'], "3", "4"})), 0);
+        ASSERT_TRUE(output);
+        const TeamRecord& team = output->team[0];
+        EXPECT_EQ(field(isName ? team.name : team.player, c.width), c.stored);
+    }
+}
+
 struct ExpectedSlot {
     const char* unit;  // nullptr: empty
     int cell;

@@ -1,0 +1,74 @@
+#include "cli/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace rostrix {
+
+namespace {
+
+// Opens the output without emptying it, which creates a missing file and
+// fails wherever opening it for writing would fail, with the same error.
+bool checkWritable(const char* path, bool binary) {
+    std::FILE* probe = std::fopen(path, binary ? "ab" : "a");
+    if (probe == nullptr) return false;
+    std::fclose(probe);
+    return true;
+}
+
+void discard(OutputFile& output) {
+    if (!output.temporary.empty()) std::remove(output.temporary.c_str());
+    platform::removeIfEndedEarly("");
+    output.temporary.clear();
+    output.replaced.clear();
+}
+
+}  // namespace
+
+bool openOutputFile(const char* path, bool binary, OutputFile& output) {
+    output = OutputFile{};
+    const platform::FileKind kind = platform::fileKind(path);
+    if (kind != platform::FileKind::Other) {
+        if (!checkWritable(path, binary)) return false;
+        const std::string target = platform::resolveLinks(path);
+        std::string temporary;
+        std::FILE* stream = platform::createFileBeside(target, binary, &temporary);
+        if (stream != nullptr) {
+            output.stream = stream;
+            output.replaced = target;
+            output.temporary = temporary;
+            platform::removeIfEndedEarly(temporary);
+            return true;
+        }
+    }
+    // Not a regular file, or its directory takes no new file: write to it
+    // directly.
+    output.stream = std::fopen(path, binary ? "wb" : "w");
+    return output.stream != nullptr;
+}
+
+int closeOutputFile(OutputFile& output, bool complete) {
+    std::FILE* stream = output.stream;
+    output.stream = nullptr;
+    int error = 0;
+    if (!output.replaced.empty() && complete) error = platform::flushToDisk(stream);
+    errno = 0;
+    if (std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (std::ferror(stream) && error == 0) error = EIO;
+    errno = 0;
+    if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (output.replaced.empty()) return error;
+    if (error == 0 && complete) error = platform::replaceFile(output.temporary, output.replaced);
+    if (error == 0 && complete) {
+        platform::removeIfEndedEarly("");
+        output.temporary.clear();
+        output.replaced.clear();
+        return 0;
+    }
+    discard(output);
+    return error;
+}
+
+}  // namespace rostrix

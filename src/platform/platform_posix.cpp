@@ -1,0 +1,176 @@
+// The platform interface on POSIX systems (Linux, and Emscripten's file
+// system in the browser).
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace rostrix::platform {
+
+void reserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the one just found closed.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) close(opened);
+    }
+}
+
+void setBinaryMode(std::FILE*) {}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+namespace {
+
+// Whether `path` names a standard stream or another open descriptor
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1): that is written where the
+// descriptor points, never replaced, even when it leads to a regular file.
+bool namesADescriptor(const char* path) {
+    std::string hop = path;
+    for (int links = 0; links < 40; ++links) {
+        if (hop.rfind("/dev/", 0) == 0 || hop.rfind("/proc/", 0) == 0) return true;
+        char target[4096];
+        const ssize_t length = readlink(hop.c_str(), target, sizeof target - 1);
+        if (length <= 0) return false;
+        target[length] = '\0';
+        if (target[0] == '/') {
+            hop = target;
+        } else {
+            const std::size_t slash = hop.rfind('/');
+            hop = (slash == std::string::npos ? std::string() : hop.substr(0, slash + 1)) + target;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FileKind fileKind(const char* path) {
+    if (namesADescriptor(path)) return FileKind::Other;
+    struct stat status;
+    if (stat(path, &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+std::string resolveLinks(const char* path) {
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr) return path;
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+std::FILE* createFileBeside(const std::string& target, bool binary, std::string* tempPath) {
+    struct stat status;
+    if (stat(target.c_str(), &status) != 0) return nullptr;
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A hidden name that says whose it is, should it ever be left behind.
+    std::string name = directory + "." + base + ".rostrix-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd == -1) return nullptr;
+    if (fchmod(fd, status.st_mode & 07777) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(name.c_str());
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, binary ? "wb" : "w");
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(name.c_str());
+        errno = error;
+        return nullptr;
+    }
+    *tempPath = name;
+    return stream;
+}
+
+int flushToDisk(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) != 0) return errno != 0 ? errno : EIO;
+    // A device or pipe that cannot be synced has nothing on a disk to lose.
+    if (fsync(fileno(stream)) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// The file to remove, kept where a signal handler can read it without
+// allocating.
+char* pendingPath = nullptr;
+volatile std::sig_atomic_t pendingArmed = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool handlersInstalled = false;
+bool exitHookInstalled = false;
+
+void removePending() {
+    if (pendingArmed) {
+        pendingArmed = 0;
+        unlink(pendingPath);
+    }
+}
+
+extern "C" void onEndingSignal(int signal) {
+    removePending();
+    // End the way the signal would have ended the process without us.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+extern "C" void onExit() { removePending(); }
+
+void installHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+        // A signal the process was told to ignore stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    handlersInstalled = true;
+}
+
+void restoreHandlers() {
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+        sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    }
+    handlersInstalled = false;
+}
+
+}  // namespace
+
+void removeIfEndedEarly(const std::string& path) {
+    pendingArmed = 0;
+    std::free(pendingPath);
+    pendingPath = nullptr;
+    if (path.empty()) {
+        if (handlersInstalled) restoreHandlers();
+        return;
+    }
+    pendingPath = strdup(path.c_str());
+    if (pendingPath == nullptr) return;
+    if (!exitHookInstalled) exitHookInstalled = std::atexit(onExit) == 0;
+    if (!handlersInstalled) installHandlers();
+    pendingArmed = 1;
+}
+
+}  // namespace rostrix::platform

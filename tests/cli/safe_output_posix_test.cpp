@@ -1,0 +1,385 @@
+// The -o output is replaced only by complete content, end to end with the
+// real executable in surroundings that need POSIX to set up: runs cut short
+// by a signal or a file-size limit, a FIFO as the script, standard error
+// closed, a memory limit, a terminal as standard output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/save_builder.h"
+#include "fixtures/tool_state.h"
+#include "sqd/layout.h"
+
+namespace rostrix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How the child is set up before the tool starts in it.
+struct Surroundings {
+    std::string directory;         // the working directory
+    std::string streams;           // where standard output and error are kept
+    std::string input = "/dev/null";  // standard input
+    std::string output;            // standard output (a file), or empty for a scratch file
+    bool appendOutput = false;     // standard output opened to append (>>)
+    bool closeError = false;       // standard error closed (2>&-)
+    rlim_t fileSizeLimit = RLIM_INFINITY;     // ulimit -f, in bytes
+    rlim_t addressSpaceLimit = RLIM_INFINITY;  // ulimit -v, in bytes
+    bool ignoreFileSizeSignal = false;  // SIGXFSZ ignored: an over-long write fails instead
+};
+
+// Starts the tool with `args`; the caller waits for it. Standard error goes to
+// streams/err unless closed; standard output to `output` or streams/stdout.
+pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
+    std::vector<std::string> copies = args;
+    std::string exe = toolPath();
+    std::vector<char*> argv{exe.data()};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string out = s.output.empty() ? s.streams + "/stdout" : s.output;
+    const std::string err = s.streams + "/err";
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child != 0) return child;
+    // The child: only async-signal-safe calls from here on.
+    if (::chdir(s.directory.c_str()) != 0) ::_exit(127);
+    const int in = ::open(s.input.c_str(), O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | (s.appendOutput ? O_APPEND : O_TRUNC), 0644);
+    if (in < 0 || outFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0) ::_exit(127);
+    if (s.closeError) {
+        ::close(2);
+    } else {
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFd < 0 || ::dup2(errFd, 2) < 0) ::_exit(127);
+    }
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = s.fileSizeLimit;
+    if (s.fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max = s.addressSpaceLimit;
+    if (s.addressSpaceLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
+    ::signal(SIGXFSZ, s.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// The exit status as a shell shows it: 128 + the signal for a killed run.
+int waitTool(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runIn(const std::vector<std::string>& args, const Surroundings& s) { return waitTool(startTool(args, s)); }
+
+std::string fileText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    writeFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+SaveBuilder source() {
+    SaveBuilder save;
+    save.player("Owner");
+    save.unit(0, "U0", 1).unit(1, "U1", 2).unit(2, "U2", 3);
+    save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1).slot(0, 1, 1, 4);
+    save.team(1, "Beta", "P2", 2).slot(1, 0, 2, 7);
+    return save;
+}
+
+class SafeOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source().writeTo(dir_.file("a.sqd"));
+        writeText(dir_.file("team.txt"), "a.sqd\t0\na.sqd\t1\n");
+        fs::create_directory(dir_.file("dir"));
+        std::string seventeen;
+        for (int n = 0; n < 17; ++n) seventeen += "a.sqd\t0\n";
+        writeText(dir_.file("seventeen.txt"), seventeen);
+        writeText(dir_.file("none.txt"), "# nothing\n");
+        // What the output holds before each run: an older save, 0600.
+        SaveBuilder old;
+        old.player("Old").unit(0, "OLD", 9).team(0, "Kept", "P", 9).slot(0, 0, 0, 4);
+        oldSave_ = old.bytes();
+    }
+
+    Surroundings here() const {
+        Surroundings s;
+        s.directory = dir_.path();
+        s.streams = io_.path();
+        return s;
+    }
+
+    // The names in the directory, for spotting a file left behind.
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    void putOldOutput() {
+        writeFileBytes(dir_.file("out.sqd"), oldSave_);
+        fs::permissions(dir_.file("out.sqd"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    std::string err() const { return fileText(io_.file("err")); }
+    std::string out() const { return fileText(io_.file("stdout")); }
+
+    TempDir dir_;
+    TempDir io_;
+    std::vector<std::uint8_t> oldSave_;
+};
+
+// One way for a run to end without complete content.
+struct Interruption {
+    const char* name;
+    std::vector<std::string> args;
+    int status;          // as today: the run's own status, or 128 + the signal
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool ignoreFileSizeSignal = false;
+    int signal = 0;      // sent while the run waits for its script
+};
+
+const std::vector<Interruption> kInterruptions = {
+    {"capacity abort", {"-o", "out.sqd", "-m", "seventeen.txt"}, 0},
+    {"no team data", {"-o", "out.sqd", "-m", "none.txt"}, 0},
+    {"unreadable script", {"-o", "out.sqd", "-b", "dir"}, 1},
+    // A write that fails (as on a full disk) ends the task with an error.
+    {"failed write", {"-o", "out.sqd", "-m", "team.txt"}, 1, 100000, true},
+    {"file size limit", {"-o", "out.sqd", "-m", "team.txt"}, 128 + SIGXFSZ, 100000},
+    {"listing over the file size limit", {"-o", "out.sqd", "-l", "a.sqd", "a.sqd", "a.sqd", "a.sqd"}, 128 + SIGXFSZ, 100},
+    {"SIGINT", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGINT, RLIM_INFINITY, false, SIGINT},
+    {"SIGTERM", {"-o", "out.sqd", "-b", "script.fifo"}, 128 + SIGTERM, RLIM_INFINITY, false, SIGTERM},
+    {"SIGHUP", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGHUP, RLIM_INFINITY, false, SIGHUP},
+};
+
+// Runs one interruption: with a signal, the script is a FIFO that gets one
+// line, and the signal comes once the new content has been started.
+int interrupt(const Interruption& c, Surroundings s, const std::string& dir) {
+    s.fileSizeLimit = c.fileSizeLimit;
+    s.ignoreFileSizeSignal = c.ignoreFileSizeSignal;
+    if (c.signal == 0) return runIn(c.args, s);
+    const std::string fifo = dir + "/script.fifo";
+    ::unlink(fifo.c_str());
+    if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    const pid_t child = startTool(c.args, s);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    const std::string line = c.args[2] == "-m" ? "a.sqd\t0\n" : "-\t-\ta.sqd\t0\t4\n";
+    if (::write(writer, line.data(), line.size()) < 0) ADD_FAILURE() << "cannot feed the script";
+    // Wait until the output's new content has been started beside it.
+    for (int tries = 0; tries < 500; ++tries) {
+        bool started = false;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            started = started || entry.path().filename().string().rfind(".out.sqd.", 0) == 0;
+        }
+        if (started) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, c.signal);
+    const int status = waitTool(child);
+    ::close(writer);
+    ::unlink(fifo.c_str());
+    return status;
+}
+
+TEST_F(SafeOutput, ARunWithoutCompleteContentLeavesAnExistingOutputAsItWasAndNothingBeside) {
+    for (const Interruption& c : kInterruptions) {
+        SCOPED_TRACE(c.name);
+        putOldOutput();
+        const std::set<std::string> before = names();
+        EXPECT_EQ(interrupt(c, here(), dir_.path()), c.status);
+        EXPECT_EQ(readFileBytes(dir_.file("out.sqd")), oldSave_);
+        EXPECT_EQ(fs::status(dir_.file("out.sqd")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(names(), before) << "a file was left beside the output";
+    }
+}
+
+TEST_F(SafeOutput, ARunWithoutCompleteContentCreatesAMissingOutputEmpty) {
+    for (const Interruption& c : kInterruptions) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_.file("out.sqd"));
+        std::set<std::string> before = names();
+        EXPECT_EQ(interrupt(c, here(), dir_.path()), c.status);
+        ASSERT_TRUE(fs::exists(dir_.file("out.sqd")));
+        EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), 0u);
+        before.insert("out.sqd");
+        EXPECT_EQ(names(), before) << "a file was left beside the output";
+    }
+}
+
+TEST_F(SafeOutput, ASaveIsRearrangedInPlaceThroughALinkKeepingItsMode) {
+    // -m: the teams swapped, written back over the save they come from.
+    fs::create_symlink("a.sqd", dir_.file("link.sqd"));
+    fs::permissions(dir_.file("a.sqd"), fs::perms::owner_read | fs::perms::owner_write);
+    writeText(dir_.file("swap.txt"), "link.sqd\t1\nlink.sqd\t0\n");
+    ASSERT_EQ(runIn({"-o", "link.sqd", "-m", "swap.txt"}, here()), 0);
+    EXPECT_TRUE(fs::is_symlink(dir_.file("link.sqd")));
+    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(runIn({"-l", "a.sqd"}, here()), 0);
+    EXPECT_EQ(out(),
+              "a.sqd\t0\t0\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n"
+              "a.sqd\t1\t1\t1\t2\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n");
+
+    // -b: a vek-script that takes the save's own units.
+    writeText(dir_.file("vek.txt"), "-\tNew\ta.sqd\t0\t2\ta.sqd\t2\t6\n");
+    ASSERT_EQ(runIn({"-o", "a.sqd", "-b", "vek.txt"}, here()), 0);
+    ASSERT_EQ(runIn({"-k", "a.sqd"}, here()), 0);
+    EXPECT_EQ(out(), "a.sqd\t0\t2\tU2\na.sqd\t1\t6\tU1\n");
+
+    // -l: the listing of a save replaces that save.
+    ASSERT_EQ(runIn({"-o", "a.sqd", "-l", "a.sqd"}, here()), 0);
+    EXPECT_EQ(fileText(dir_.file("a.sqd")), "a.sqd\t0\t0\t2\t1\t6\t-1\t-1\t\x83v\x83\x8c\x83" "C\x83\x84\x81[\tNew\tU2\tU1\t\n");
+    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(SafeOutput, AScriptThatNamesTheOutputReadsItsOldContent) {
+    writeText(dir_.file("t.txt"), "a.sqd\t1\n");
+    ASSERT_EQ(runIn({"-o", "t.txt", "-m", "t.txt"}, here()), 0);
+    EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
+}
+
+TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
+    Surroundings s = here();
+    s.closeError = true;
+    writeText(dir_.file("stdin"), "missing.sqd\t0\na.sqd\t0\n");
+    s.input = dir_.file("stdin");
+    ASSERT_EQ(runIn({"-o", "out.sqd", "-m"}, s), 0);
+    EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), kSaveFileSize);
+    ASSERT_EQ(runIn({"-l", "out.sqd"}, here()), 0);
+    EXPECT_EQ(out(), "out.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n");
+
+    ASSERT_EQ(runIn({"-o", "list.txt", "-l", "missing.sqd", "a.sqd"}, s), 0);
+    EXPECT_EQ(fileText(dir_.file("list.txt")),
+              "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\na.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n");
+}
+
+TEST_F(SafeOutput, StandardOutputByNameIsWrittenWhereItPoints) {
+    // -o /dev/stdout writes through the descriptor the shell opened, as any
+    // program would, even when it leads to a regular file: the file is
+    // written, never replaced by another, so the shell's descriptor still
+    // names it afterwards.
+    const std::string listing = "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"
+                                "a.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n";
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        writeText(dir_.file("listing.txt"), "earlier\n");
+        struct stat before;
+        ASSERT_EQ(::stat(dir_.file("listing.txt").c_str(), &before), 0);
+        Surroundings s = here();
+        s.output = dir_.file("listing.txt");
+        s.appendOutput = true;
+        EXPECT_EQ(runIn({"-o", name, "-l", "a.sqd"}, s), 0);
+        struct stat after;
+        ASSERT_EQ(::stat(dir_.file("listing.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(fileText(dir_.file("listing.txt")), listing);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROSTRIX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROSTRIX_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(SafeOutput, MemoryRunningOutWhileASourceLoadsIsAFailure) {
+#ifdef ROSTRIX_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits tried here";
+#else
+    // Some limit lets the tool start but not keep a source's image; at every
+    // limit the run either succeeds whole or fails and keeps the old output.
+    bool sawParseFailure = false;
+    for (rlim_t kib = 1024; kib <= 8192 && !sawParseFailure; kib += 64) {
+        SCOPED_TRACE(kib);
+        putOldOutput();
+        Surroundings s = here();
+        s.addressSpaceLimit = kib * 1024;
+        const int status = runIn({"-o", "out.sqd", "-m", "team.txt"}, s);
+        const std::string messages = err();
+        if (status == 0) {
+            EXPECT_EQ(messages, "");
+            EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), kSaveFileSize);
+            break;
+        }
+        EXPECT_EQ(readFileBytes(dir_.file("out.sqd")), oldSave_);
+        if (messages == "not enough memory in parseSQDfile\n") {
+            sawParseFailure = true;
+            EXPECT_EQ(status, 1);
+        }
+    }
+    EXPECT_TRUE(sawParseFailure) << "no limit made the source's image fail";
+
+    // A listing skips the file it has no memory for, goes on, and fails.
+    bool sawListingFailure = false;
+    for (rlim_t kib = 1024; kib <= 8192 && !sawListingFailure; kib += 64) {
+        Surroundings s = here();
+        s.addressSpaceLimit = kib * 1024;
+        const int status = runIn({"-l", "a.sqd"}, s);
+        if (err() == "not enough memory in parseSQDfile\n") {
+            sawListingFailure = true;
+            EXPECT_EQ(status, 1);
+        } else if (status == 0) {
+            break;
+        }
+    }
+    EXPECT_TRUE(sawListingFailure) << "no limit made the listing's image fail";
+#endif
+}
+
+TEST_F(SafeOutput, NoSaveFileGoesToATerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    // Held open here too, so that what the runs wrote stays readable.
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    Surroundings s = here();
+    s.output = terminal;
+    EXPECT_EQ(runIn({"-V", "-m", "team.txt"}, s), 255);
+    EXPECT_EQ(err(),
+              "Torvanel TEAM converter Version 1.7\nStart task...Management Team data\n"
+              "fail to write a save file to a terminal : name an output with -o\n");
+    EXPECT_EQ(runIn({"-b", "-"}, s), 255);
+    EXPECT_EQ(err(), "fail to write a save file to a terminal : name an output with -o\n");
+    // A listing still goes to the terminal.
+    EXPECT_EQ(runIn({"-l", "a.sqd"}, s), 0);
+    char text[512] = {};
+    const ssize_t got = ::read(master, text, sizeof text - 1);
+    EXPECT_GT(got, 0);
+    EXPECT_NE(std::string(text).find("Alpha"), std::string::npos);
+    ::close(slave);
+    ::close(master);
+}
+
+}  // namespace
+
+}  // namespace rostrix
