@@ -107,10 +107,25 @@
   });
   const coreReady = Promise.resolve(created.ready || created).then((module) => {
     core = module;
+    keepRenameWhole(core.FS);
     core.FS.mkdir('/files');
     core.FS.mkdir('/scratch');
     return module;
   });
+
+  // rostrix writes an -o file beside it and renames it over the file. This
+  // Emscripten's in-memory rename leaves the replaced file in its name
+  // lookup, where it comes back once the new file is deleted: a deleted save
+  // could still be opened. The replaced file is taken out of the lookup.
+  function keepRenameWhole(FS) {
+    const rename = FS.rename;
+    FS.rename = (from, to) => {
+      let replaced = null;
+      try { replaced = FS.lookupPath(to).node; } catch (e) { replaced = null; }
+      rename(from, to);
+      if (replaced && replaced !== FS.lookupPath(to).node) FS.hashRemoveNode(replaced);
+    };
+  }
 
   // Runs the tool once in `dir`: the exit status as a shell shows it (main's
   // -1 is 255), and the bytes of standard output and standard error.

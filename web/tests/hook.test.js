@@ -83,9 +83,9 @@ for (const [what, argv, files = {}, stdin] of cases) {
   });
 }
 
-test('hook: runs start afresh, with none of the last run\'s files', async () => {
+test('hook: runs start afresh, with none of the last run\'s files, replaced ones included', async () => {
   const names = await tab.evaluate(async () => {
-    await window.rostrix.run(['-o', 'a.txt', '-l', 'x.sqd'], { 'x.sqd': new Uint8Array(10) });
+    await window.rostrix.run(['-o', 'a.txt', '-l', 'x.sqd'], { 'x.sqd': new Uint8Array(10), 'a.txt': 'old' });
     const second = await window.rostrix.run(['-l', 'a.txt'], {});
     return { files: Object.keys(second.files), err: new TextDecoder().decode(second.stderr) };
   });
