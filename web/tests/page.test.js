@@ -330,3 +330,24 @@ test('at 375 pixels wide nothing overflows, and every control is labelled and re
   await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375.png'), fullPage: false });
   await tab.close();
 });
+
+test('past 16 teams the limits turn to a warning and the tool\'s refusal is shown, with nothing to download', async () => {
+  const { tab } = await h.openPage(browser);
+  await h.loadSamples(tab);
+  const adds = await tab.$$('section.file .card button:not(.unit)');
+  for (const button of [...adds, ...adds]) await button.click();   // 9 teams twice
+  assert.equal(await tab.$eval('#limits', (n) => n.textContent),
+    'Teams 18 / 16 · Units 19 / 32 — over the limit: rostrix will refuse to save');
+  assert.ok(await tab.$eval('#limits', (n) => n.classList.contains('over')));
+  assert.match(await tab.$eval('#messages', (n) => n.textContent), /^Too many Team or VEK data!\n/m);
+  assert.ok(await tab.$eval('#dl-save', (n) => n.disabled));
+  assert.equal(await tab.$$eval('#preview .card', (n) => n.length), 0);
+  // Two teams fewer, and the save can be had again.
+  await tab.click('#team-list li:last-child button[data-what="remove"]');
+  await tab.click('#team-list li:last-child button[data-what="remove"]');
+  assert.equal(await tab.$eval('#limits', (n) => n.textContent), 'Teams 16 / 16 · Units 19 / 32');
+  assert.equal(await tab.$eval('#messages', (n) => n.textContent), '');
+  assert.equal(await tab.$$eval('#preview .card', (n) => n.length), 16);
+  assert.ok(!(await tab.$eval('#dl-save', (n) => n.disabled)));
+  await tab.close();
+});
