@@ -221,10 +221,11 @@ async function compareWithCommandLine(tab, downloads) {
   fs.rmSync(dir, { recursive: true });
   assert.equal(native.status, 0, Buffer.from(native.stderr).toString());
   assert.ok(h.checksumOk(save), 'the downloaded save carries a right checksum');
-  const today = new Date();
+  // Stamped with today's date (or yesterday's, should midnight have passed).
   const stamp = Buffer.from(save.subarray(h.dateAt(0), h.dateAt(0) + 6));
-  assert.deepEqual([stamp.readUInt16LE(0) + 1900, stamp.readUInt16LE(2), stamp.readUInt16LE(4)],
-    [today.getFullYear(), today.getMonth() + 1, today.getDate()], 'stamped with today\'s date');
+  const stamped = [stamp.readUInt16LE(0) + 1900, stamp.readUInt16LE(2), stamp.readUInt16LE(4)].join('-');
+  const day = (d) => [d.getFullYear(), d.getMonth() + 1, d.getDate()].join('-');
+  assert.ok([day(new Date()), day(new Date(Date.now() - 864e5))].includes(stamped), stamped);
   assert.equal(h.firstDifference(h.withDatesOf(save, made), made), -1, `the page's save differs from: ${command}`);
   return { command, script };
 }
