@@ -378,17 +378,23 @@
 
   // ------------------------------------------------------------- drawing
   function renderGrid(team, file, interactive) {
-    const grid = el('div', { class: 'grid', role: 'group', 'aria-label': 'Formation, cells 0 to 8 by rows' });
     const byCell = Array.from({ length: 9 }, () => []);
     const stray = [];
+    const said = [];
     team.slots.forEach((slot, k) => {
       if (slot.unit < 0) return;
       const entry = { ...slot, name: team.unitNames[k] };
       if (slot.cell >= 0 && slot.cell < 9) byCell[slot.cell].push(entry); else stray.push(entry);
+      said.push(`${unitLabel(entry.name)} on cell ${slot.cell}`);
+    });
+    // One summary for a screen reader in place of nine cells, most of them
+    // empty; the cells themselves carry no text but their units' names.
+    const grid = el('div', {
+      class: 'grid', role: 'group',
+      'aria-label': `Formation, cells 0 to 8 by rows: ${said.length ? said.join(', ') : 'no unit'}; the other cells are empty`,
     });
     byCell.forEach((units, cell) => {
       const node = el('div', { class: units.length ? 'cell' : 'cell empty', 'data-cell': cell });
-      if (!units.length) node.append(el('span', { class: 'visually-hidden', text: `cell ${cell}: empty` }));
       for (const u of units) {
         if (interactive) {
           const button = el('button', {

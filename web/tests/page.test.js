@@ -81,6 +81,10 @@ test('the sample saves are drawn as cards, with each unit in its cell', async ()
   assert.deepEqual(files[0].cards[2], { title: '4. 魔法隊', who: 'player Merlin', cells: cells({ 4: '魔術師マーリン', 3: 'Percival' }) });
   assert.deepEqual(files[1].cards[2], { title: '5. (no name)', who: 'player ムサシ', cells: cells({ 4: 'ムサシ' }) });
 
+  // A screen reader hears a team's formation in one sentence.
+  assert.equal(await tab.$eval('section.file .card .grid', (n) => n.getAttribute('aria-label')),
+    'Formation, cells 0 to 8 by rows: 騎士団長 on cell 1, ナイト on cell 4, Lancelot on cell 7; the other cells are empty');
+
   // Every card agrees with the command line's own listing.
   const dir = h.scratchDir();
   for (const f of files) assert.deepEqual(f.cards, cardsFromNativeListing(dir, f.name), f.name);
