@@ -3,7 +3,9 @@
 # saves: lists their teams (-l) and units (-k), makes a new save file from a
 # team-script cut out of the -l listing (-m), builds another from a vek-script
 # put together from -k lines (-b, with automatic names), and lists both new
-# files. Installs nothing; needs cmake, g++ and libgtest-dev.
+# files. Installs nothing; needs cmake, g++ and make. Builds without the test
+# suite (no GoogleTest needed) and without -Werror, so that a newer compiler's
+# new warnings do not stop it; scripts/test.sh turns both on again.
 #
 # Usage: scripts/demo.sh [--no-build] [BUILD_DIR]
 #   BUILD_DIR   where to build and run (default: build/ in the source tree)
@@ -20,8 +22,8 @@ fi
 dir=${1:-$root/build}
 
 if $build; then
-  # The same settings as scripts/test.sh, so both can share build/.
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROSTRIX_WERROR=ON \
+  # The build type and compilers of scripts/test.sh, so both can share build/.
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROSTRIX_WERROR=OFF -DROSTRIX_TESTS=OFF \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
   cmake --build "$dir" -j"$(nproc)" --target rostrix samples >/dev/null
 fi

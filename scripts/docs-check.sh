@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Checks the user documentation against a built rostrix:
-#   - the manual page renders without a warning (groff -man -ww);
+# Checks the user documentation and the installed files against a built
+# rostrix:
+#   - the manual page renders without a warning (groff -man -ww), passes
+#     mandoc -T lint, and its synopsis breaks only between arguments at 80
+#     columns;
 #   - scripts/demo.sh runs on the build and shows the round trip;
 #   - every README shell block marked "<!-- docs-check: run -->" runs, and
 #     prints what the block marked "<!-- docs-check: output -->" after it shows;
-#   - every "$ command" of the manual page's EXAMPLES runs and prints the
-#     lines shown under it;
-#   - the bash completion offers what rostrix takes at the cursor;
-#   - cpack makes a .deb holding the executable, the manual page and the
-#     completion (not for a sanitizer build).
+#   - cmake --install --strip installs the executable stripped, the manual
+#     page, the three completions, the licence and the examples;
+#   - every "$ command" of the manual page's EXAMPLES runs (on the installed
+#     examples) and prints the lines shown under it;
+#   - the bash, zsh and fish completions offer what rostrix takes at the
+#     cursor;
+#   - cpack makes a .deb holding what it should, with a stripped executable,
+#     that lintian passes without an error or a warning (not for a sanitizer
+#     build).
 # Usage: scripts/docs-check.sh BUILD_DIR   (rostrix and samples/ built there)
-# Exit status: 0 when every check passed or was skipped, 1 otherwise.
+# Exit status: 0 when every check passed or was skipped, 1 otherwise. With
+# CI=true, a check whose tool is missing fails instead of being skipped.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ $# -ne 1 || ! -x $1/rostrix || ! -d $1/samples ]]; then
@@ -35,6 +43,17 @@ fail() {
   failures=$((failures + 1))
 }
 skip() { echo "skipped: $*"; }
+# A check that cannot run for want of a tool ($1): skipped on a developer's
+# machine, a failure under CI, which installs every tool the checks need.
+missing_tool() {
+  if [[ ${CI-} == true ]]; then
+    fail "$1 is not installed (CI=true): $2"
+  else
+    skip "$1 is not installed: $2"
+  fi
+}
+# Whether an ELF file still holds its symbol table.
+has_symbols() { readelf -S "$1" 2>/dev/null | grep -q '\.symtab'; }
 
 # The date stamped into every written file changes the checksum that -V shows.
 mask_checksums() { sed -E 's/Checksum:[0-9a-f]{8}/Checksum:XXXXXXXX/'; }
@@ -80,8 +99,29 @@ if command -v groff >/dev/null; then
     fail "groff -man -ww warns about docs/rostrix.1:"
     echo "$warnings"
   fi
+  # At 80 columns (78 for the text, as man sets it) a synopsis line must not
+  # end inside an argument, as "[vek-" before "script]" would.
+  broken=$(groff -man -Tascii -P-cbou -rLL=78n "$root/docs/rostrix.1" 2>&1 |
+    awk '/^SYNOPSIS/ { inside = 1; next } /^[A-Z]/ { inside = 0 } inside && /[-[|]$/')
+  if [[ -z $broken ]]; then
+    ok "the synopsis breaks only between arguments at 80 columns"
+  else
+    fail "the synopsis breaks inside an argument at 80 columns:"
+    echo "$broken"
+  fi
 else
-  skip "groff is not installed: the manual page is not rendered"
+  missing_tool groff "the manual page is not rendered"
+fi
+if command -v mandoc >/dev/null; then
+  lint=$(mandoc -T lint "$root/docs/rostrix.1" 2>&1)
+  if [[ -z $lint ]]; then
+    ok "mandoc -T lint reports nothing about docs/rostrix.1"
+  else
+    fail "mandoc -T lint reports about docs/rostrix.1:"
+    echo "$lint"
+  fi
+else
+  missing_tool mandoc "the manual page is not linted"
 fi
 
 # --- scripts/demo.sh -----------------------------------------------------------
@@ -153,12 +193,48 @@ elif [[ $failures -eq $before ]]; then
   ok "README.md: $ran example blocks run and print what is shown"
 fi
 
+# --- cmake --install ----------------------------------------------------------
+# Installed as a package would be (prefix /usr) into a scratch root.
+installed=$work/root/usr
+examples=$installed/share/doc/rostrix/examples
+if ! DESTDIR=$work/root cmake --install "$build" --prefix /usr --strip >"$work/install.out" 2>&1; then
+  fail "cmake --install --strip failed:"
+  cat "$work/install.out"
+else
+  missing=()
+  for path in bin/rostrix share/man/man1/rostrix.1.gz share/bash-completion/completions/rostrix \
+    share/zsh/vendor-completions/_rostrix share/fish/vendor_completions.d/rostrix.fish \
+    share/doc/rostrix/LICENSE share/doc/rostrix/examples/team-script.txt \
+    share/doc/rostrix/examples/vek-script.txt share/doc/rostrix/examples/samples/knights.sqd \
+    share/doc/rostrix/examples/samples/ronin.sqd share/doc/rostrix/examples/samples/sky.sqd; do
+    # The manual page is gzipped where the build found gzip.
+    [[ -e $installed/$path || -e $installed/${path%.gz} ]] || missing+=("$path")
+  done
+  if [[ ${#missing[@]} -ne 0 ]]; then
+    fail "cmake --install: missing ${missing[*]}"
+  elif ! command -v readelf >/dev/null; then
+    missing_tool readelf "the installed executable is not checked for symbols"
+  elif has_symbols "$installed/bin/rostrix"; then
+    fail "cmake --install --strip: usr/bin/rostrix keeps its symbol table"
+  else
+    ok "cmake --install --strip installs a stripped rostrix, its manual page, completions, licence and examples"
+  fi
+  # Installed under another prefix, zsh's completion goes where every zsh looks.
+  if DESTDIR=$work/local cmake --install "$build" --prefix /usr/local >/dev/null 2>&1 &&
+    [[ -e $work/local/usr/local/share/zsh/site-functions/_rostrix ]]; then
+    ok "under /usr/local, the zsh completion goes to share/zsh/site-functions"
+  else
+    fail "under /usr/local, no share/zsh/site-functions/_rostrix"
+  fi
+fi
+
 # --- the manual page's examples ------------------------------------------------
-# In EXAMPLES, between .EX and .EE, a line "$ command" is run in one shell
-# session; the lines after it, up to the next command, are its output.
+# In EXAMPLES, between .EX and .EE, a line "$ command" is run, all of them in
+# one session (a cd holds for the commands after it), with the installed
+# examples above in place of /usr/share/doc/rostrix/examples; the lines after
+# a command, up to the next one, are its output.
 mkdir -p "$work/man/bin" "$work/man-examples"
 ln -s "$build/rostrix" "$work/man/bin/rostrix"
-for sample in "$build"/samples/*.sqd; do ln -s "$sample" "$work/man/"; done
 awk -v dir="$work/man-examples" '
     /^\.SH / { examples = ($0 ~ /^\.SH "?EXAMPLES"?$/); next }
     !examples { next }
@@ -169,17 +245,21 @@ awk -v dir="$work/man-examples" '
     /^\$ / { n++; file = sprintf("%s/%03d", dir, n); print substr($0, 3) >(file ".run"); printf "" >(file ".output"); next }
     n { print >(file ".output") }' "$root/docs/rostrix.1"
 count=0 before=$failures
+echo "$work/man" >"$work/man-cwd"
 for command in "$work"/man-examples/*.run; do
   [[ -e $command ]] || break
   count=$((count + 1))
   shown=${command%.run}.output
-  (cd "$work/man" && PATH="$work/man/bin:$PATH" bash -o pipefail "$command") >"$command.printed" 2>&1
+  text=$(cat "$command")
+  printf '%s\n' "${text//\/usr\/share\/doc\/rostrix\/examples/$examples}" >"$command.sh"
+  (cd "$(cat "$work/man-cwd")" && PATH="$work/man/bin:$PATH" bash -o pipefail -c \
+    'source "$1"; status=$?; pwd >"$2"; exit $status' _ "$command.sh" "$work/man-cwd") >"$command.printed" 2>&1
   status=$?
   if [[ $status -ne 0 ]]; then
-    fail "rostrix.1 example \"$(cat "$command")\": exit status $status"
+    fail "rostrix.1 example \"$text\": exit status $status"
     cat "$command.printed"
   else
-    compare "rostrix.1 example \"$(cat "$command")\"" "$shown" "$command.printed"
+    compare "rostrix.1 example \"$text\"" "$shown" "$command.printed"
   fi
 done
 if [[ $count -eq 0 ]]; then
@@ -220,11 +300,87 @@ for case in "${completion_cases[@]}"; do
 done
 [[ $bad_completion -eq 0 ]] && ok "completions/rostrix: ${#completion_cases[@]} command lines complete as rostrix reads them"
 
+# --- the zsh completion --------------------------------------------------------
+# zsh's completion system cannot run without a terminal, so its functions are
+# stood in for: _files and _describe report what they were asked to offer.
+# The cases are those of bash; "files" stands for any file, "sqd" for save
+# files and folders, and the options are offered whatever the word begun.
+all_options="-v -h -V -e -a -a4 -a3 -a2 -o -l -k -m -b -rv -rh"
+zsh_cases=(
+  "rostrix -a|$all_options"
+  "rostrix -l |sqd"
+  "rostrix -V -k a.sqd |sqd"
+  "rostrix -l -|sqd --"
+  "rostrix -l a.sqd -- |"
+  "rostrix -o |files"
+  "rostrix -o -l |$all_options"
+  "rostrix -b |files"
+  "rostrix -v |"
+)
+if command -v zsh >/dev/null; then
+  bad_completion=0
+  for case in "${zsh_cases[@]}"; do
+    line=${case%%|*} want=${case#*|}
+    got=$(zsh -f -c '
+      reply=()
+      _files() { if [[ $1 == -g ]]; then reply+=(sqd); else reply+=(files); fi }
+      compadd() { [[ $1 == -- ]] && shift; reply+=("$@") }
+      _describe() { local -a described; described=("${(@P)4}"); reply+=("${(@)described%%:*}") }
+      words=(rostrix "") CURRENT=2 PREFIX=
+      source "$1" >/dev/null 2>&1
+      words=(${(z)2}); [[ $2 == *" " ]] && words+=("")
+      CURRENT=${#words} PREFIX=${words[CURRENT]} reply=()
+      _rostrix
+      print -rl -- $reply' _ "$root/completions/_rostrix" "$line" 2>&1 | sort | paste -s -d ' ' -)
+    want_sorted=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | paste -s -d ' ' -)
+    if [[ $got != "$want_sorted" ]]; then
+      fail "zsh completion of \"$line\": offers \"$got\", expected \"$want_sorted\""
+      bad_completion=1
+    fi
+  done
+  [[ $bad_completion -eq 0 ]] && ok "completions/_rostrix: ${#zsh_cases[@]} command lines complete as rostrix reads them"
+else
+  missing_tool zsh "the zsh completion is not checked"
+fi
+
+# --- the fish completion -------------------------------------------------------
+# fish completes a command line given to complete -C, as it would at the
+# prompt, in a folder holding a.sqd, C.SQD, b.txt and dir/.
+fish_cases=(
+  "rostrix -a|-a -a4 -a3 -a2"
+  "rostrix -l |a.sqd C.SQD dir/ --"
+  "rostrix -V -k a.sqd d|dir/"
+  "rostrix -l a.sqd -- |"
+  "rostrix -o |a.sqd b.txt C.SQD dir/"
+  "rostrix -o -l |$all_options"
+  "rostrix -b |a.sqd b.txt C.SQD dir/"
+  "rostrix -? |"
+)
+if command -v fish >/dev/null; then
+  touch "$work/complete/C.SQD"
+  mkdir -p "$work/fish-home"
+  bad_completion=0
+  for case in "${fish_cases[@]}"; do
+    line=${case%%|*} want=${case#*|}
+    got=$(cd "$work/complete" && HOME=$work/fish-home XDG_CONFIG_HOME=$work/fish-home XDG_DATA_HOME=$work/fish-home \
+      fish -c 'source $argv[1]; complete -C $argv[2]' "$root/completions/rostrix.fish" "$line" 2>&1 |
+      cut -f 1 | sort | paste -s -d ' ' -)
+    want_sorted=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | paste -s -d ' ' -)
+    if [[ $got != "$want_sorted" ]]; then
+      fail "fish completion of \"$line\": offers \"$got\", expected \"$want_sorted\""
+      bad_completion=1
+    fi
+  done
+  [[ $bad_completion -eq 0 ]] && ok "completions/rostrix.fish: ${#fish_cases[@]} command lines complete as rostrix reads them"
+else
+  missing_tool fish "the fish completion is not checked"
+fi
+
 # --- the Debian package --------------------------------------------------------
 if grep -q '^ROSTRIX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   skip "a sanitizer build is not packaged"
 elif ! command -v cpack >/dev/null || ! command -v dpkg-deb >/dev/null; then
-  skip "cpack or dpkg-deb is missing: the package is not built"
+  missing_tool "cpack or dpkg-deb" "the package is not built"
 elif [[ ! -f $build/CPackConfig.cmake ]]; then
   fail "no CPackConfig.cmake in $build"
 elif ! (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.out" 2>&1; then
@@ -236,9 +392,14 @@ else
   missing=()
   # The manual page is gzipped where the build found gzip.
   for path in './usr/bin/rostrix' './usr/share/man/man1/rostrix\.1(\.gz)?' \
-    './usr/share/bash-completion/completions/rostrix'; do
+    './usr/share/bash-completion/completions/rostrix' './usr/share/zsh/vendor-completions/_rostrix' \
+    './usr/share/fish/vendor_completions.d/rostrix\.fish' './usr/share/doc/rostrix/copyright' \
+    './usr/share/doc/rostrix/changelog\.gz' './usr/share/doc/rostrix/examples/team-script\.txt' \
+    './usr/share/doc/rostrix/examples/vek-script\.txt' './usr/share/doc/rostrix/examples/samples/sky\.sqd'; do
     grep -qxE "$path" <<<"$contents" || missing+=("$path")
   done
+  # The copyright file takes the place of LICENSE.
+  grep -qxF './usr/share/doc/rostrix/LICENSE' <<<"$contents" && missing+=("no LICENSE beside copyright")
   package=$(dpkg-deb -f "$deb" Package 2>/dev/null)
   depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
   # A dynamically linked executable needs the C library named in Depends; a
@@ -252,11 +413,33 @@ else
   if $dynamic && [[ $depends != *libc6* ]]; then
     missing+=("libc6 in Depends")
   fi
+  if [[ -s $work/packaged-rostrix ]] && has_symbols "$work/packaged-rostrix"; then
+    missing+=("a stripped usr/bin/rostrix")
+  fi
+  # The changelog's latest entry is the package's version.
+  version=$(dpkg-deb -f "$deb" Version 2>/dev/null)
+  if ! dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/rostrix/changelog.gz 2>/dev/null |
+    gzip -dc | head -n 1 | grep -qF "rostrix ($version) "; then
+    missing+=("changelog.gz whose first entry is $version")
+  fi
   if [[ -n $deb && ${#missing[@]} -eq 0 && $package == rostrix ]]; then
-    ok "cpack -G DEB: $(basename "$deb") installs rostrix, its manual page and its completion"
+    ok "cpack -G DEB: $(basename "$deb") holds a stripped rostrix, its manual page, completions, copyright, changelog and examples"
   else
     fail "package ${deb:-(none)}: Package '$package', Depends '$depends', missing: ${missing[*]-none}"
     echo "$contents"
+  fi
+  if ! command -v lintian >/dev/null; then
+    missing_tool lintian "the package is not linted"
+  elif [[ -n $deb ]]; then
+    # Informational tags are listed, errors and warnings fail.
+    lintian --no-cfg "$deb" >"$work/lintian.out" 2>&1
+    if grep -qE '^[EW]: ' "$work/lintian.out"; then
+      fail "lintian reports about $(basename "$deb"):"
+      cat "$work/lintian.out"
+    else
+      ok "lintian reports no error or warning about $(basename "$deb")"
+      grep -E '^[IPXO]: ' "$work/lintian.out" || true
+    fi
   fi
 fi
 
