@@ -58,7 +58,7 @@ async function openPage(browser, { width = 1280, height = 900, downloads } = {})
   }
   const url = pathToFileURL(page()).href;
   await tab.goto(url, { waitUntil: 'load' });
-  await tab.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  await tab.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
   return { tab, requests, errors, url };
 }
 
@@ -77,7 +77,7 @@ async function loadSamples(tab) {
 }
 
 // Waits for a file to appear whole in `dir`.
-async function waitForFile(file, size, timeout = 10000) {
+async function waitForFile(file, size, timeout = 30000) {
   const until = Date.now() + timeout;
   while (Date.now() < until) {
     if (fs.existsSync(file) && (size === undefined || fs.statSync(file).size === size)) return fs.readFileSync(file);

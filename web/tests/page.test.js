@@ -206,7 +206,7 @@ async function addWholeTeam(tab, fileName, title) {
 
 // Downloads the save and the script, runs the shown command on the samples
 // and compares the two saves byte for byte (the date stamps excepted).
-async function compareWithCommandLine(tab, downloads) {
+async function compareWithCommandLine(tab, downloads, extraFiles = {}) {
   for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
   const command = await tab.$eval('#command', (n) => n.textContent);
   const argv = command.split(' ');
@@ -219,7 +219,7 @@ async function compareWithCommandLine(tab, downloads) {
   const script = await h.waitForFile(path.join(downloads, scriptName));
   assert.equal(sjis.decode(script), await tab.$eval('#script', (n) => n.textContent), 'the script shown is the one downloaded');
 
-  const dir = h.scratchDir({ [scriptName]: script });
+  const dir = h.scratchDir({ ...extraFiles, [scriptName]: script });
   const native = h.runNative(dir, argv.slice(1));
   const made = fs.readFileSync(path.join(dir, saveName));
   fs.rmSync(dir, { recursive: true });
@@ -354,5 +354,35 @@ test('past 16 teams the limits turn to a warning and the tool\'s refusal is show
   assert.equal(await tab.$eval('#messages', (n) => n.textContent), '');
   assert.equal(await tab.$$eval('#preview .card', (n) => n.length), 16);
   assert.ok(!(await tab.$eval('#dl-save', (n) => n.disabled)));
+  await tab.close();
+});
+
+test('files whose names a script cannot take as they are get names it can', async () => {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  const { tab } = await h.openPage(browser, { downloads });
+  await h.loadSamples(tab);
+  const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
+  // A second knights.sqd (from another folder), a name that would begin a
+  // comment in a team-script, and one with a tab in it.
+  const given = [['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'))], ['#guild.sqd', sky], ['a\tb.sqd', sky]];
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
+  const paths = given.map(([name, bytes], i) => {
+    fs.mkdirSync(path.join(dir, String(i)));
+    const file = path.join(dir, String(i), name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  });
+  await h.loadFiles(tab, paths);
+  const files = await shownFiles(tab);
+  assert.deepEqual(files.slice(3).map((f) => f.name), ['knights-2.sqd', '#guild.sqd', 'a_b.sqd']);
+  assert.match(files[3].notes.join(' '), /Opened as “knights-2.sqd”/);
+  assert.deepEqual(files[4].notes, []);
+  await addWholeTeam(tab, 'knights-2.sqd', '2. Ashigaru');
+  await addWholeTeam(tab, '#guild.sqd', '3. Scouts');
+  await addWholeTeam(tab, 'a_b.sqd', '1. Wings');
+  const { script } = await compareWithCommandLine(tab, downloads, { 'knights-2.sqd': given[0][1], '#guild.sqd': sky, 'a_b.sqd': sky });
+  assert.equal(sjis.decode(script), 'knights-2.sqd\t1\n./#guild.sqd\t2\na_b.sqd\t0\n');
+  fs.rmSync(dir, { recursive: true });
+  fs.rmSync(downloads, { recursive: true });
   await tab.close();
 });
