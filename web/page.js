@@ -241,11 +241,12 @@
   const unitLabel = (name) => (name === '' ? '(no name)' : name);
 
   // A name to use in the in-memory directory and in scripts: control
-  // characters would break a script line, "--" ends a listing's files, and
-  // two files may not share a name.
+  // characters would break a script line, "--" ends a listing's files, "-"
+  // on the command line is standard input, and two files may not share a
+  // name.
   function usableName(name) {
     let base = Array.from(name, (ch) => (ch.codePointAt(0) < 0x20 || ch === '\x7f' || ch === '/' ? '_' : ch)).join('');
-    if (base === '' || base === '.' || base === '..' || base === '--') base = `file${base}`;
+    if (['', '.', '..', '-', '--'].includes(base)) base = `file${base}`;
     let candidate = base;
     for (let n = 2; loaded.some((f) => f.name === candidate); n++) {
       const dot = base.lastIndexOf('.');
@@ -316,7 +317,6 @@
       const team = {
         index: nums[0],
         slots: [0, 1, 2].map((k) => ({ unit: nums[1 + 2 * k], cell: nums[2 + 2 * k] })),
-        line,
         regular: cols.length === 12,
       };
       if (team.regular) {

@@ -363,8 +363,10 @@ test('files whose names a script cannot take as they are get names it can', asyn
   await h.loadSamples(tab);
   const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
   // A second knights.sqd (from another folder), a name that would begin a
-  // comment in a team-script, and one with a tab in it.
-  const given = [['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'))], ['#guild.sqd', sky], ['a\tb.sqd', sky]];
+  // comment in a team-script, one with a tab in it, and "-", which on the
+  // command line is standard input.
+  const given = [['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'))], ['#guild.sqd', sky], ['a\tb.sqd', sky],
+    ['-', sky]];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
   const paths = given.map(([name, bytes], i) => {
     fs.mkdirSync(path.join(dir, String(i)));
@@ -374,7 +376,8 @@ test('files whose names a script cannot take as they are get names it can', asyn
   });
   await h.loadFiles(tab, paths);
   const files = await shownFiles(tab);
-  assert.deepEqual(files.slice(3).map((f) => f.name), ['knights-2.sqd', '#guild.sqd', 'a_b.sqd']);
+  assert.deepEqual(files.slice(3).map((f) => [f.name, f.cards.length]),
+    [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3]]);
   assert.match(files[3].notes.join(' '), /Opened as “knights-2.sqd”/);
   assert.deepEqual(files[4].notes, []);
   await addWholeTeam(tab, 'knights-2.sqd', '2. Ashigaru');
