@@ -3,7 +3,7 @@
 # clang under AddressSanitizer + UndefinedBehaviorSanitizer (leaks included).
 # Both builds treat warnings as errors. The normal build's suite also runs
 # under valgrind. Then the fuzz targets replay their corpora and fuzz briefly
-# (scripts/fuzz.sh).
+# (scripts/fuzz.sh). Last, the offline page and its browser tests (scripts/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -24,3 +24,7 @@ valgrind --quiet --error-exitcode=1 --leak-check=full build/tests/rostrix_tests 
 
 # The fuzz targets: each replays its corpus, then fuzzes for 30 seconds.
 scripts/fuzz.sh 30
+
+# The offline page: built with Emscripten and tested in headless Chromium
+# against this build's rostrix (scripts/web.sh installs what it lacks).
+ROSTRIX_NATIVE_DIR="$PWD/build" scripts/web.sh

@@ -1,0 +1,94 @@
+// window.rostrix.run against the native command line: the same arguments and
+// files give the same exit status, the same bytes on both streams and the
+// same files afterwards (a save's date stamps excepted).
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+const sjis = (hex) => Buffer.from(hex.replace(/ /g, ''), 'hex');
+const KNIGHT = sjis('83 69 83 43 83 67');            // ナイト, a player name
+const teamScript = 'knights.sqd\t0\nsky.sqd\t1\n# a comment\nronin.sqd\t4\n';
+const vekScript = Buffer.concat([KNIGHT, Buffer.from('\tPair\tknights.sqd\t0\t4\tsky.sqd\t2\t4\n'),
+  Buffer.from('-\t-\tronin.sqd\t3\t8\tronin.sqd\t4\t8\tronin.sqd\t5\t8\n')]);
+
+// [what, argv, extra files, standard input]
+const cases = [
+  ['teams of three saves', ['-l', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['units, and a save that is missing', ['-k', 'knights.sqd', 'missing.sqd']],
+  ['progress messages', ['-V', '-l', 'sky.sqd']],
+  ['messages to standard output', ['-e', '-o', 'list.txt', '-l', 'sky.sqd', 'nope.sqd']],
+  ['a save made from a team-script to standard output', ['-m', 'teams.txt'], { 'teams.txt': teamScript }],
+  ['a team-script from standard input', ['-m'], {}, Buffer.from(teamScript)],
+  ['a save built from a vek-script into a file, repaired by column', ['-rv', '-o', 'built.sqd', '-b', 'units.txt'],
+    { 'units.txt': vekScript }],
+  ['-o replaces a file that is there', ['-o', 'built.sqd', '-b', 'units.txt'],
+    { 'units.txt': vekScript, 'built.sqd': 'old contents' }],
+  ['a file name outside ASCII, as the script writes it', ['-o', 'out.sqd', '-m', 'teams.txt'],
+    { 'teams.txt': '騎士.sqd\t3\n', '騎士.sqd': fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd')) }],
+  ['a script that cannot be opened', ['-m', 'nope.txt']],
+  ['an output that cannot be opened', ['-o', 'no/such/dir/x.sqd', '-m', 'teams.txt'], { 'teams.txt': teamScript }],
+  ['the version text', ['-v']],
+  ['the usage text', []],
+  ['an unknown option and no task', ['-x']],
+];
+
+let browser;
+let tab;
+before(async () => {
+  browser = await h.launch();
+  ({ tab } = await h.openPage(browser));
+});
+after(async () => { if (browser) await browser.close(); });
+
+const bytesOf = (o) => Object.fromEntries(Object.entries(o).map(([k, v]) => [k, Buffer.from(v, 'base64')]));
+
+for (const [what, argv, files = {}, stdin] of cases) {
+  test(`hook: ${what}`, async () => {
+    const dir = h.scratchDir(files);
+    const given = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n)).toString('base64')]));
+    const native = h.runNative(dir, argv, stdin);
+    const nativeFiles = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n))]));
+    fs.rmSync(dir, { recursive: true });
+
+    // Bytes cross into the page and back as base64 text.
+    const page = await tab.evaluate(async (a, f, s) => {
+      const fromB64 = (t) => Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
+      const toB64 = (b) => { let t = ''; for (let i = 0; i < b.length; i += 8192) t += String.fromCharCode(...b.subarray(i, i + 8192)); return btoa(t); };
+      const files = Object.fromEntries(Object.entries(f).map(([k, v]) => [k, fromB64(v)]));
+      const r = await window.rostrix.run(a, files, s === null ? {} : { stdin: fromB64(s) });
+      return { status: r.status, stdout: toB64(r.stdout), stderr: toB64(r.stderr),
+        files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, toB64(v)])) };
+    }, argv, given, stdin ? stdin.toString('base64') : null);
+    page.stdout = Buffer.from(page.stdout, 'base64');
+    page.stderr = Buffer.from(page.stderr, 'base64');
+
+    assert.equal(page.status, native.status, 'exit status');
+    assert.equal(Buffer.from(page.stderr).toString('latin1'), Buffer.from(native.stderr).toString('latin1'), 'standard error');
+    const out = Buffer.from(page.stdout);
+    if (native.stdout.length === h.SAVE_SIZE) {
+      assert.ok(h.checksumOk(out), 'the save on standard output carries a right checksum');
+      assert.equal(h.firstDifference(h.withDatesOf(out, native.stdout), native.stdout), -1, 'save on standard output');
+    } else {
+      assert.equal(out.toString('latin1'), Buffer.from(native.stdout).toString('latin1'), 'standard output');
+    }
+    const pageFiles = bytesOf(page.files);
+    assert.deepEqual(Object.keys(pageFiles).sort(), Object.keys(nativeFiles).sort(), 'files afterwards');
+    for (const [name, bytes] of Object.entries(nativeFiles)) {
+      const mine = bytes.length === h.SAVE_SIZE ? h.withDatesOf(pageFiles[name], bytes) : pageFiles[name];
+      assert.equal(h.firstDifference(mine, bytes), -1, `${name} differs`);
+    }
+  });
+}
+
+test('hook: runs start afresh, with none of the last run\'s files, replaced ones included', async () => {
+  const names = await tab.evaluate(async () => {
+    await window.rostrix.run(['-o', 'a.txt', '-l', 'x.sqd'], { 'x.sqd': new Uint8Array(10), 'a.txt': 'old' });
+    const second = await window.rostrix.run(['-l', 'a.txt'], {});
+    return { files: Object.keys(second.files), err: new TextDecoder().decode(second.stderr) };
+  });
+  assert.deepEqual(names.files, []);
+  assert.equal(names.err, 'fail to open a.txt : No such file or directory\n');
+});
