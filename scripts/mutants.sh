@@ -54,12 +54,14 @@ mutant src/teams/formation.cpp 's/if (team.vek\[k\] == nullptr || occupied\[team
 # Name widths and Shift_JIS boundaries.
 mutant src/teams/auto_name.cpp 's/kMaxPiece = 8;/kMaxPiece = 6;/' \
   'a piece of an automatic name is at most 8 bytes'
-mutant src/teams/auto_name.cpp 's/(c >= 0x81 && c <= 0x9F)/(c >= 0x81 \&\& c < 0x9F)/' \
+mutant src/support/shift_jis.h 's/(c >= 0x81 \&\& c <= 0x9F)/(c >= 0x81 \&\& c < 0x9F)/' \
   '0x9F is the last lead byte of the first Shift_JIS range'
-mutant src/teams/auto_name.cpp 's/(c >= 0xE0 && c <= 0xFC)/(c > 0xE0 \&\& c <= 0xFC)/' \
+mutant src/support/shift_jis.h 's/(c >= 0xE0 \&\& c <= 0xFC)/(c > 0xE0 \&\& c <= 0xFC)/' \
   '0xE0 is the first lead byte of the second Shift_JIS range'
-mutant src/teams/auto_name.cpp 's/(length + 1 >= field || name\[length + 1\] == 0)/(length + 1 >= field)/' \
+mutant src/support/shift_jis.cpp 's/if (used + width > limit || used + width > length) break;/if (used + width > limit) break;/' \
   'a lead byte followed by the terminator is no character'
+mutant src/sqd/image.cpp 's/    if (length <= width) {/    if (true) {/' \
+  'a name given in a vek-script is cut between characters, never inside one'
 # The checksum and the date stamp.
 mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < kChecksumOffset; ++i) sum += buffer\[i\];/for (std::size_t i = 1; i < kChecksumOffset; ++i) sum += buffer[i];/' \
   'the checksum sums every byte before it, the first included'
@@ -81,8 +83,28 @@ mutant src/teams/assembly.cpp 's/if (frame.teamCount == kTeamCount ||/if (frame.
 # The save-output rules.
 mutant src/teams/assembly.cpp 's/} else if (aborted || frame.teamCount == 0) {/} else if (frame.teamCount == 0) {/' \
   'an aborted task writes nothing'
-mutant src/cli/run.cpp 's/if (!openOutput(line, "wb", &output)) {/if (!openOutput(line, "ab", \&output)) {/' \
-  'the save file replaces what the output path held (opened for writing, in binary mode)'
+mutant src/cli/output_file.cpp 's/    if (kind != platform::FileKind::Other) {/    if (false) {/' \
+  'an existing output is replaced by a complete new file, never emptied first'
+mutant src/cli/run.cpp 's/complete = taskStatus == 0 \&\& wroteSomething(output.stream);/complete = taskStatus == 0;/' \
+  'an assembly that writes nothing leaves an existing output as it was'
+mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? "ab" : "a");/std::FILE* probe = std::fopen(path, binary ? "rb" : "r");/' \
+  'a missing output is created empty when the run starts'
+mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0) {/    if (false) {/' \
+  'a replaced output keeps its permission bits'
+mutant src/platform/platform_posix.cpp 's/    pendingArmed = 1;/    pendingArmed = 0;/' \
+  'an interrupted run leaves no temporary file beside the output'
+mutant src/platform/platform_posix.cpp 's/    char\* resolved = realpath(path, nullptr);/    char* resolved = nullptr;/' \
+  'a symbolic link as output is followed: its target is replaced and the link stays'
+mutant src/platform/platform_posix.cpp 's/    if (namesADescriptor(path)) return FileKind::Other;/    if (false) return FileKind::Other;/' \
+  '/dev/stdout and its kin are written where they point, never replaced'
+mutant src/platform/platform_posix.cpp 's/        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;/        continue;/' \
+  'a closed standard stream is reserved, so no message lands inside an output'
+mutant src/cli/run.cpp 's/    if (platform::isTerminal(streams.out)) {/    if (false) {/' \
+  'a save file never goes to a terminal'
+mutant src/sqd/cache.cpp 's/        std::exit(1);/        return nullptr;/' \
+  'a source that cannot be kept for want of memory ends the task with status 1'
+mutant src/cli/options.cpp 's/if (line.outputPath != nullptr \&\& is(line.outputPath, "-")) line.outputPath = nullptr;/;/' \
+  '-o - is standard output'
 mutant src/cli/run.cpp 's/return taskStatus != 0 || !closed ? 1 : 0;/return taskStatus != 0 ? 1 : 0;/' \
   'an output lost on its way out gives exit status 1'
 mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \

@@ -232,12 +232,13 @@ TEST_F(SafeOutput, ARunWithoutCompleteContentCreatesAMissingOutputEmpty) {
 TEST_F(SafeOutput, ASaveIsRearrangedInPlaceThroughALinkKeepingItsMode) {
     // -m: the teams swapped, written back over the save they come from.
     fs::create_symlink("a.sqd", dir_.file("link.sqd"));
-    fs::permissions(dir_.file("a.sqd"), fs::perms::owner_read | fs::perms::owner_write);
+    // Not the mode a new temporary file gets.
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir_.file("a.sqd"), mode);
     writeText(dir_.file("swap.txt"), "link.sqd\t1\nlink.sqd\t0\n");
     ASSERT_EQ(runIn({"-o", "link.sqd", "-m", "swap.txt"}, here()), 0);
     EXPECT_TRUE(fs::is_symlink(dir_.file("link.sqd")));
-    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all, mode);
     ASSERT_EQ(runIn({"-l", "a.sqd"}, here()), 0);
     EXPECT_EQ(out(),
               "a.sqd\t0\t0\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n"
@@ -252,8 +253,7 @@ TEST_F(SafeOutput, ASaveIsRearrangedInPlaceThroughALinkKeepingItsMode) {
     // -l: the listing of a save replaces that save.
     ASSERT_EQ(runIn({"-o", "a.sqd", "-l", "a.sqd"}, here()), 0);
     EXPECT_EQ(fileText(dir_.file("a.sqd")), "a.sqd\t0\t0\t2\t1\t6\t-1\t-1\t\x83v\x83\x8c\x83" "C\x83\x84\x81[\tNew\tU2\tU1\t\n");
-    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all, mode);
 }
 
 TEST_F(SafeOutput, AScriptThatNamesTheOutputReadsItsOldContent) {
