@@ -28,3 +28,8 @@ scripts/fuzz.sh 30
 # The offline page: built with Emscripten and tested in headless Chromium
 # against this build's rostrix (scripts/web.sh installs what it lacks).
 ROSTRIX_NATIVE_DIR="$PWD/build" scripts/web.sh
+
+# The Windows build: rostrix.exe and the whole suite cross-built with
+# mingw-w64 and run under Wine, and the release zip (scripts/windows.sh
+# installs what it lacks).
+scripts/windows.sh

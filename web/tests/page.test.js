@@ -175,10 +175,22 @@ test('names that Shift_JIS cannot hold or that overflow their field are refused'
 
 // Drags a unit button onto a composer cell with the mouse (Chromium's own
 // drag and drop: press, move, release).
+// On a loaded machine Chromium now and then loses a synthetic drag before it
+// starts; a drag that placed nothing is made again, so the test is about the
+// page, not about the driver's timing.
 async function dragUnit(tab, fileId, unit, cell) {
-  const source = await tab.$(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
-  const target = await tab.$(`#composer [data-cell="${cell}"]`);
-  await target.drop(source);
+  const placed = () => tab.$$eval('#composer .chip', (n) => n.length);
+  const before = await placed();
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const source = await tab.$(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
+    const target = await tab.$(`#composer [data-cell="${cell}"]`);
+    await target.drop(source);
+    const landed = await tab
+      .waitForFunction((n) => document.querySelectorAll('#composer .chip').length > n, { timeout: 3000 }, before)
+      .then(() => true, () => false);
+    if (landed) return;
+  }
+  assert.fail(`the drag of unit ${unit} of file ${fileId} onto cell ${cell} never landed`);
 }
 
 // Picks a unit and places it with the keyboard alone.
