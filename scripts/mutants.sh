@@ -89,9 +89,9 @@ mutant src/cli/run.cpp 's/complete = taskStatus == 0 \&\& wroteSomething(output.
   'an assembly that writes nothing leaves an existing output as it was'
 mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? "ab" : "a");/std::FILE* probe = std::fopen(path, binary ? "rb" : "r");/' \
   'a missing output is created empty when the run starts'
-mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0) {/    if (false) {/' \
+mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0 || /    if (/' \
   'a replaced output keeps its permission bits'
-mutant src/platform/platform_posix.cpp 's/    pendingArmed = 1;/    pendingArmed = 0;/' \
+mutant src/platform/early_removal.cpp 's/    pendingArmed = 1;/    pendingArmed = 0;/' \
   'an interrupted run leaves no temporary file beside the output'
 mutant src/platform/platform_posix.cpp 's/    char\* resolved = realpath(path, nullptr);/    char* resolved = nullptr;/' \
   'a symbolic link as output is followed: its target is replaced and the link stays'

@@ -1,8 +1,9 @@
 // What differs between the systems rostrix runs on, behind one interface:
 // binary mode for the standard streams, terminal detection, reserving the
 // standard descriptors, and the steps that replace an output file only once
-// its new content is complete. One source file per system implements it; the
-// build picks the file, and no other code tests the system.
+// its new content is complete. One source file per system implements it (with
+// early_removal.cpp, shared by all); the build picks the file, and no other
+// code tests the system.
 #pragma once
 
 #include <cstdio>

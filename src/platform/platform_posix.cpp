@@ -1,6 +1,7 @@
 // The platform interface on POSIX systems (Linux, and Emscripten's file
 // system in the browser).
 #include "platform/platform.h"
+#include "platform/ending_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,15 +77,8 @@ std::FILE* createFileBeside(const std::string& target, bool binary, std::string*
     std::string name = directory + "." + base + ".rostrix-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd == -1) return nullptr;
-    if (fchmod(fd, status.st_mode & 07777) != 0) {
-        const int error = errno;
-        close(fd);
-        unlink(name.c_str());
-        errno = error;
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(fd, binary ? "wb" : "w");
-    if (stream == nullptr) {
+    std::FILE* stream = nullptr;
+    if (fchmod(fd, status.st_mode & 07777) != 0 || (stream = fdopen(fd, binary ? "wb" : "w")) == nullptr) {
         const int error = errno;
         close(fd);
         unlink(name.c_str());
@@ -109,68 +103,28 @@ int replaceFile(const std::string& from, const std::string& to) {
 
 namespace {
 
-// The file to remove, kept where a signal handler can read it without
-// allocating.
-char* pendingPath = nullptr;
-volatile std::sig_atomic_t pendingArmed = 0;
-
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-struct sigaction previousActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-bool handlersInstalled = false;
-bool exitHookInstalled = false;
-
-void removePending() {
-    if (pendingArmed) {
-        pendingArmed = 0;
-        unlink(pendingPath);
-    }
-}
-
-extern "C" void onEndingSignal(int signal) {
-    removePending();
-    // End the way the signal would have ended the process without us.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-extern "C" void onExit() { removePending(); }
-
-void installHandlers() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-        // A signal the process was told to ignore stays ignored.
-        if (previousActions[i].sa_handler == SIG_IGN) continue;
-        action.sa_handler = onEndingSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(kEndingSignals[i], &action, nullptr);
-    }
-    handlersInstalled = true;
-}
-
-void restoreHandlers() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        sigaction(kEndingSignals[i], &previousActions[i], nullptr);
-    }
-    handlersInstalled = false;
-}
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction previousActions[kEndingSignalCount];
 
 }  // namespace
 
-void removeIfEndedEarly(const std::string& path) {
-    pendingArmed = 0;
-    std::free(pendingPath);
-    pendingPath = nullptr;
-    if (path.empty()) {
-        if (handlersInstalled) restoreHandlers();
-        return;
+void removeFileNow(const char* path) { unlink(path); }
+
+void installEndingHandlers(void (*handler)(int)) {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(kEndingSignals[i], &action, nullptr);
     }
-    pendingPath = strdup(path.c_str());
-    if (pendingPath == nullptr) return;
-    if (!exitHookInstalled) exitHookInstalled = std::atexit(onExit) == 0;
-    if (!handlersInstalled) installHandlers();
-    pendingArmed = 1;
+}
+
+void restoreEndingHandlers() {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
 }  // namespace rostrix::platform

@@ -3,6 +3,7 @@
 // the system's ANSI code page, as the program receives them (code page 932,
 // Shift_JIS, on a Japanese system).
 #include "platform/platform.h"
+#include "platform/ending_signals.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -181,65 +182,27 @@ int replaceFile(const std::string& from, const std::string& to) {
 
 namespace {
 
-// The file to remove, kept where a signal handler can read it without
-// allocating.
-char* pendingPath = nullptr;
-volatile std::sig_atomic_t pendingArmed = 0;
-
 // Ctrl+C, Ctrl+Break and a request to terminate.
 constexpr int kEndingSignals[] = {SIGINT, SIGBREAK, SIGTERM};
-void (*previousHandlers[sizeof kEndingSignals / sizeof kEndingSignals[0]])(int);
-bool handlersInstalled = false;
-bool exitHookInstalled = false;
-
-void removePending() {
-    if (pendingArmed) {
-        pendingArmed = 0;
-        // The file may still be open; it goes once its last handle closes.
-        DeleteFileA(pendingPath);
-    }
-}
-
-extern "C" void onEndingSignal(int signal) {
-    removePending();
-    // End the way the signal would have ended the process without us.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-extern "C" void onExit() { removePending(); }
-
-void installHandlers() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        previousHandlers[i] = std::signal(kEndingSignals[i], onEndingSignal);
-        // A signal the process was told to ignore stays ignored.
-        if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
-    }
-    handlersInstalled = true;
-}
-
-void restoreHandlers() {
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-        if (previousHandlers[i] != SIG_ERR) std::signal(kEndingSignals[i], previousHandlers[i]);
-    }
-    handlersInstalled = false;
-}
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+void (*previousHandlers[kEndingSignalCount])(int);
 
 }  // namespace
 
-void removeIfEndedEarly(const std::string& path) {
-    pendingArmed = 0;
-    std::free(pendingPath);
-    pendingPath = nullptr;
-    if (path.empty()) {
-        if (handlersInstalled) restoreHandlers();
-        return;
+// The file may still be open; it goes once its last handle closes.
+void removeFileNow(const char* path) { DeleteFileA(path); }
+
+void installEndingHandlers(void (*handler)(int)) {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+        previousHandlers[i] = std::signal(kEndingSignals[i], handler);
+        if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
     }
-    pendingPath = _strdup(path.c_str());
-    if (pendingPath == nullptr) return;
-    if (!exitHookInstalled) exitHookInstalled = std::atexit(onExit) == 0;
-    if (!handlersInstalled) installHandlers();
-    pendingArmed = 1;
+}
+
+void restoreEndingHandlers() {
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+        if (previousHandlers[i] != SIG_ERR) std::signal(kEndingSignals[i], previousHandlers[i]);
+    }
 }
 
 }  // namespace rostrix::platform
