@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "samples/save_builder.h"
+#include "fixtures/process.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 
@@ -88,7 +89,7 @@ TEST_F(StandardStreams, AFileNamedHyphenIsReachedAsDotSlashHyphen) {
     const ToolRun written = run({"-o", "./-", "-l", "a.sqd"});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out, "");
-    EXPECT_EQ(text(readFileBytes(dir_.file("-"))), "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n");
+    EXPECT_EQ(fromTextMode(text(readFileBytes(dir_.file("-")))), "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n");
 }
 
 }  // namespace
