@@ -1,5 +1,6 @@
 // Automatic team names (-a, -a4, -a3, -a2): a team composed without a name is
-// named from a prefix of each unit's name, joined in a random rotation.
+// named from a prefix of each unit's name: a piece drawn at random first,
+// then the other two going round the slots forwards or backwards.
 #pragma once
 
 #include "sqd/image.h"
