@@ -282,6 +282,18 @@ completion_cases=(
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
 )
+# Compares what a completion offered for a command line ($3, sorted words)
+# with what it should offer ($4, words in any order); a mismatch fails the
+# check and marks the completion bad.
+check_completion() {
+  local want_sorted
+  want_sorted=$(tr ' ' '\n' <<<"$4" | sed '/^$/d' | sort | paste -s -d ' ' -)
+  if [[ $3 != "$want_sorted" ]]; then
+    fail "$1 of \"$2\": offers \"$3\", expected \"$want_sorted\""
+    bad_completion=1
+  fi
+}
+
 bad_completion=0
 for case in "${completion_cases[@]}"; do
   line=${case%%|*} want=${case#*|}
@@ -292,11 +304,7 @@ for case in "${completion_cases[@]}"; do
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     _rostrix
     printf "%s\n" "${COMPREPLY[@]}" | sort | paste -s -d " " -' _ "$root/completions/rostrix" "$line" 2>&1)
-  want_sorted=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | paste -s -d ' ' -)
-  if [[ $got != "$want_sorted" ]]; then
-    fail "completion of \"$line\": offers \"$got\", expected \"$want_sorted\""
-    bad_completion=1
-  fi
+  check_completion "completion" "$line" "$got" "$want"
 done
 [[ $bad_completion -eq 0 ]] && ok "completions/rostrix: ${#completion_cases[@]} command lines complete as rostrix reads them"
 
@@ -332,11 +340,7 @@ if command -v zsh >/dev/null; then
       CURRENT=${#words} PREFIX=${words[CURRENT]} reply=()
       _rostrix
       print -rl -- $reply' _ "$root/completions/_rostrix" "$line" 2>&1 | sort | paste -s -d ' ' -)
-    want_sorted=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | paste -s -d ' ' -)
-    if [[ $got != "$want_sorted" ]]; then
-      fail "zsh completion of \"$line\": offers \"$got\", expected \"$want_sorted\""
-      bad_completion=1
-    fi
+    check_completion "zsh completion" "$line" "$got" "$want"
   done
   [[ $bad_completion -eq 0 ]] && ok "completions/_rostrix: ${#zsh_cases[@]} command lines complete as rostrix reads them"
 else
@@ -365,11 +369,7 @@ if command -v fish >/dev/null; then
     got=$(cd "$work/complete" && HOME=$work/fish-home XDG_CONFIG_HOME=$work/fish-home XDG_DATA_HOME=$work/fish-home \
       fish -c 'source $argv[1]; complete -C $argv[2]' "$root/completions/rostrix.fish" "$line" 2>&1 |
       cut -f 1 | sort | paste -s -d ' ' -)
-    want_sorted=$(tr ' ' '\n' <<<"$want" | sed '/^$/d' | sort | paste -s -d ' ' -)
-    if [[ $got != "$want_sorted" ]]; then
-      fail "fish completion of \"$line\": offers \"$got\", expected \"$want_sorted\""
-      bad_completion=1
-    fi
+    check_completion "fish completion" "$line" "$got" "$want"
   done
   [[ $bad_completion -eq 0 ]] && ok "completions/rostrix.fish: ${#fish_cases[@]} command lines complete as rostrix reads them"
 else

@@ -18,13 +18,6 @@ bool checkWritable(const char* path, bool binary) {
     return true;
 }
 
-void discard(OutputFile& output) {
-    if (!output.temporary.empty()) std::remove(output.temporary.c_str());
-    platform::removeIfEndedEarly("");
-    output.temporary.clear();
-    output.replaced.clear();
-}
-
 }  // namespace
 
 bool openOutputFile(const char* path, bool binary, OutputFile& output) {
@@ -51,23 +44,20 @@ bool openOutputFile(const char* path, bool binary, OutputFile& output) {
 
 int closeOutputFile(OutputFile& output, bool complete) {
     std::FILE* stream = output.stream;
-    output.stream = nullptr;
-    int error = 0;
-    if (!output.replaced.empty() && complete) error = platform::flushToDisk(stream);
+    const bool replacing = !output.replaced.empty();
+    int error = replacing && complete ? platform::flushToDisk(stream) : 0;
     errno = 0;
     if (std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     if (std::ferror(stream) && error == 0) error = EIO;
     errno = 0;
     if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (output.replaced.empty()) return error;
-    if (error == 0 && complete) error = platform::replaceFile(output.temporary, output.replaced);
-    if (error == 0 && complete) {
+    if (replacing) {
+        if (error == 0 && complete) error = platform::replaceFile(output.temporary, output.replaced);
+        // Unless it has just taken the old file's place, the new content goes.
+        if (error != 0 || !complete) std::remove(output.temporary.c_str());
         platform::removeIfEndedEarly("");
-        output.temporary.clear();
-        output.replaced.clear();
-        return 0;
     }
-    discard(output);
+    output = OutputFile{};
     return error;
 }
 

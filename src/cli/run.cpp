@@ -123,8 +123,6 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     }
     OutputFile output;
     output.stream = streams.out;
-    // Scripts and saves read from standard input are bytes too.
-    if (line.scriptStream == streams.in) platform::setBinaryMode(streams.in);
     int taskStatus = 0;
     bool complete = false;
     switch (line.taskCode) {
@@ -141,6 +139,8 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
                 releaseRunResources();
                 return -1;
             }
+            // A script read from standard input is bytes, as a named one is.
+            if (line.scriptStream == streams.in) platform::setBinaryMode(streams.in);
             taskStatus = line.taskCode == kTaskVekScript ? BuildTeamData(line.scriptStream, output.stream)
                                                          : ManageTeamData(line.scriptStream, output.stream);
             complete = taskStatus == 0 && wroteSomething(output.stream);

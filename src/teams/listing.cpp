@@ -109,15 +109,11 @@ namespace {
 // Lists the file whose bytes `read` brought into ploadBuffer (0 from it) or
 // failed to.
 int listLoaded(int read, const char* path, std::FILE* out) {
-    const SqdImage* image = nullptr;
-    bool outOfMemory = false;
-    if (read == 0) {
-        image = parseForListing(path, ploadBuffer);
-        outOfMemory = image == nullptr;
-    }
+    const SqdImage* image = read == 0 ? parseForListing(path, ploadBuffer) : nullptr;
     if (image == nullptr) {
         progressf("Fail to dump %s\n", path);
-        return outOfMemory ? -1 : 0;
+        // A file read whole but not parsed is one that memory ran out for.
+        return read == 0 ? -1 : 0;
     }
     progressf("File:[%s]\n", path);
     for (int t = 0; t < kTeamCount; ++t) {
