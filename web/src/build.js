@@ -126,8 +126,9 @@ const Build = (() => {
       files[r.script] = encode(r.lines, 'posix').bytes;
       const result = Tool.run(argv(r), files, { read: [r.out], share: true });
       messages += Sjis.decode(result.stderr);
+      // A run that gives up may leave an empty output behind.
       const save = result.files[r.out];
-      if (result.status !== 0 || !save) {
+      if (result.status !== 0 || !save || !save.length) {
         const why = whyRefused(r, files, result.stderr, b);
         if (result.status !== 0) messages += `rostrix ended with exit status ${result.status}\n`;
         return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.', problem };
@@ -147,7 +148,7 @@ const Build = (() => {
     files['auto.txt'] = encode([vekLine(team, DASH)], 'posix').bytes;
     const r = Tool.run([option, '-o', 'auto.sqd', '-b', 'auto.txt'], files, { read: ['auto.sqd'], share: true });
     const save = r.files['auto.sqd'];
-    if (!save) return new Uint8Array(0);
+    if (!save || !save.length) return new Uint8Array(0);
     const [listed] = Tool.list([save]).teams[0];
     return listed ? listed.nameBytes : new Uint8Array(0);
   }
@@ -160,7 +161,7 @@ const Build = (() => {
     files['names.txt'] = encode([vekLine(team)], 'posix').bytes;
     const r = Tool.run(['-o', 'names.sqd', '-b', 'names.txt'], files, { read: ['names.sqd'], share: true });
     const save = r.files['names.sqd'];
-    const listed = save ? Tool.list([save]).teams[0] : [];
+    const listed = save && save.length ? Tool.list([save]).teams[0] : [];
     if (listed.length !== 1) return { line: 'rostrix would not read this team from a script: its line would be skipped.' };
     const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
     const notes = {};
