@@ -69,7 +69,9 @@ const Render = (() => {
     cards.textContent = '';
     cards.hidden = file.collapsed;
     const shown = matches(file, q).teams;
-    for (const team of file.teams) if (!shown || shown.has(team.index)) cards.append(card(team, file, true));
+    const teams = file.teams.filter((t) => !shown || shown.has(t.index));
+    cards.style.setProperty('--n', String(Math.max(teams.length, 1)));
+    for (const team of teams) cards.append(card(team, file, true));
     if (!file.teams.length && file.verdict !== 'unreadable') cards.append(el('p', { text: 'No team in use.' }));
     section.dataset.filled = q;
     markPicked();
@@ -333,6 +335,7 @@ const Render = (() => {
     if (result.ok) {
       const previewFile = { id: -1, name: b.outName };
       const cards = el('div', { class: 'cards preview-cards' });
+      cards.style.setProperty('--n', String(Math.max(result.teams.length, 1)));
       for (const team of result.teams) cards.append(card(team, previewFile, false));
       preview.append(cards);
     }
