@@ -29,6 +29,16 @@ after(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+// The page at rest for a screenshot: at the top, the note faded.
+async function atRest(tab) {
+  await tab.evaluate(() => {
+    document.getElementById('toast').classList.remove('shown');
+    document.getElementById('build').scrollTop = 0;
+    window.scrollTo(0, 0);
+  });
+  await new Promise((r) => setTimeout(r, 300));
+}
+
 // What breaks the rules among what is on screen now.
 function faults(tab, width) {
   return tab.evaluate((w) => {
@@ -88,11 +98,12 @@ for (const width of [1920, 1440, 768]) {
       const panel = await tab.$eval('#build', (n) => n.getBoundingClientRect().left);
       assert.ok(panel > width / 2, 'the new save stands beside the files');
     }
-    await tab.evaluate(() => window.scrollTo(0, 0));
+    await atRest(tab);
     await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-${width}.png`) });
     if (!wide) {
       await tab.click('#show-build');
       assert.deepEqual(await faults(tab, width), []);
+      await atRest(tab);
       await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-${width}-new-save.png`) });
     }
     assert.deepEqual(errors, []);
@@ -139,9 +150,10 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
     if (k !== undefined && k !== null) reached.add(k);
   }
   assert.deepEqual(wanted.filter((k) => !reached.has(k)), [], 'controls Tab never reaches');
-  await tab.evaluate(() => window.scrollTo(0, 0));
+  await atRest(tab);
   await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375-new-save.png') });
   await tab.click('#show-files');
+  await atRest(tab);
   await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375.png') });
   assert.deepEqual(errors, []);
   await tab.close();
