@@ -340,7 +340,6 @@ const Render = (() => {
       preview.append(cards);
     }
     $('bar-counts').textContent = `${Model.open().length} files · ${teamCount(b.teams.length)}${ui.picked ? ` · picked ${unitLabel(ui.picked.name)}` : ''}`;
-    $('show-build').textContent = 'New save';
   }
 
   let toastTimer = 0;
