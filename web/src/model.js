@@ -102,7 +102,21 @@ const Model = (() => {
     return file;
   }
 
+  // Closes a file. The steps of the history that use it can no longer be
+  // made, so they leave the history.
   function closeFile(file) {
+    const text = (b) => JSON.stringify(b, (k, v) => (v instanceof Uint8Array ? Array.from(v) : v));
+    // Steps left that would change nothing are dropped too.
+    const keep = (list, next) => {
+      const out = [];
+      for (const b of list) {
+        if (filesInUse(b).has(file.id)) continue;
+        if (text(b) !== text(out.length ? out[out.length - 1] : next)) out.push(b);
+      }
+      return out;
+    };
+    history.past = keep(history.past.slice().reverse(), history.now).reverse();
+    history.future = keep(history.future.slice().reverse(), history.now).reverse();
     file.closed = true;
     taken.delete(file.name);
     byKey.set(file.key, byKey.get(file.key).filter((f) => f !== file));

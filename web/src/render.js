@@ -52,7 +52,7 @@ const Render = (() => {
     if (file.name !== file.given) {
       section.append(el('p', { class: 'note', text: `Opened as “${file.name}”: the name “${file.given}” is taken or cannot stand in a script. Name your copy so before running the command.` }));
     }
-    if (file.verdict !== 'unreadable') section.append(el('p', { class: 'player', text: `Player: ${file.player}` }));
+    if (file.verdict === 'ok' || file.player) section.append(el('p', { class: 'player', text: `Player: ${file.player}` }));
     if (file.verdict === 'damaged') {
       section.append(el('p', { class: 'note', role: 'note', text: `rostrix calls this file damaged (${file.reasons}). Shown as rostrix reads it; its teams cannot be added.` }));
     } else if (file.verdict === 'unreadable') {

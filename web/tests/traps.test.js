@@ -149,6 +149,21 @@ test('undo and redo: buttons and Ctrl+Z / Ctrl+Shift+Z, for every change to the 
   await tab.close();
 });
 
+test('undo never brings back a team of a file that was closed', async () => {
+  const { tab } = await h.openPage(browser, { height: 1600 });
+  await h.loadSamples(tab);
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
+  await tab.click('#team-list li:nth-child(2) button[data-what="remove"]');
+  await tab.click('.file-row[data-file="2"] .close');
+  await tab.click('#undo');
+  assert.deepEqual(await teamTexts(tab), []);
+  assert.ok(await tab.$eval('#undo', (n) => n.disabled));
+  await tab.click('#redo');
+  assert.deepEqual(await teamTexts(tab), ['円卓 (アーサー): team 0 of knights.sqd']);
+  await tab.close();
+});
+
 test('leaving the page with a build not downloaded asks first', async () => {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
   for (const [what, download, asks] of [['not downloaded', false, true], ['downloaded', true, false]]) {
