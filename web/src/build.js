@@ -171,11 +171,13 @@ const Build = (() => {
     return Object.keys(notes).length ? notes : null;
   }
 
-  // A word of a command, quoted for the system's shell.
+  // A word of a command, quoted for the system's shell: sh takes anything
+  // in single quotes; cmd splits words at spaces, commas, semicolons and
+  // equals signs, and gives meaning to a few more characters (&, |, <, >,
+  // ^, parentheses), which double quotes keep as they are.
   function quote(word, system) {
-    if (/^[A-Za-z0-9_.,:/+=@%\-\u0080-\uffff]+$/u.test(word) && !(system === 'windows' && /%/.test(word))) return word;
-    if (system === 'windows') return `"${word.replace(/"/g, '""')}"`;
-    return `'${word.replace(/'/g, `'\\''`)}'`;
+    if (system === 'windows') return /^[A-Za-z0-9_.:/\\+@\-\u0080-\uffff]+$/u.test(word) ? word : `"${word.replace(/"/g, '""')}"`;
+    return /^[A-Za-z0-9_.,:/+=@%\-\u0080-\uffff]+$/u.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`;
   }
   const command = (r, system) => ['rostrix', ...argv(r)].map((w) => quote(w, system)).join(' ');
 

@@ -331,7 +331,7 @@ const Render = (() => {
       : '';
     $('dl-script').textContent = result.runs.length > 1 ? 'Download the scripts' : 'Download the script';
     $('dl-save').disabled = !result.ok || Boolean(result.problem);
-    $('dl-script').disabled = !result.runs.length || Boolean(result.problem);
+    $('dl-script').disabled = !result.ok || Boolean(result.problem);
     if (result.ok) {
       const previewFile = { id: -1, name: b.outName };
       const cards = el('div', { class: 'cards preview-cards' });

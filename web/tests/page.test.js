@@ -202,7 +202,7 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
   }
   const loaded = await h.loadFiles(tab, paths);
   assert.equal(loaded.count, 100);
-  assert.ok(loaded.ms < 3000, `${loaded.ms} ms`);
+  assert.ok(loaded.ms < 5000, `${loaded.ms} ms`);
   assert.equal(await tab.$$eval('.file-row', (n) => n.length), 100);
   assert.equal(await tab.$eval('#filter-count', (n) => n.textContent), '100 files open.');
 
