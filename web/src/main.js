@@ -36,7 +36,9 @@ const Main = (() => {
   let opening = Promise.resolve();
 
   function openFiles(list) {
-    opening = opening.then(() => openAll(Array.from(list)));
+    opening = opening.then(() => openAll(Array.from(list))).catch((e) => {
+      $('open-note').textContent = `The files could not be opened: ${e.message || e}`;
+    });
     return opening;
   }
 
@@ -54,7 +56,8 @@ const Main = (() => {
       note.textContent = at < blobs.length ? `Opening files: ${at} of ${blobs.length}…` : '';
       if (at === size) {
         // The first screen: the first files are drawn and the page answers.
-        await new Promise((r) => requestAnimationFrame(() => r()));
+        // (A hidden tab draws no frame, so the wait is short in any case.)
+        await new Promise((r) => { requestAnimationFrame(() => r()); setTimeout(r, 100); });
         document.dispatchEvent(new CustomEvent('rostrix-first-files', { detail: { ms: performance.now() - started } }));
       }
       if (at < blobs.length) await new Promise((r) => setTimeout(r, 0));
