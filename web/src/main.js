@@ -245,7 +245,11 @@ const Main = (() => {
     $('dl-save').addEventListener('click', downloadSave);
     $('dl-script').addEventListener('click', downloadScripts);
     $('show-files').addEventListener('click', () => showView('files'));
-    $('show-build').addEventListener('click', () => showView('build'));
+    $('show-build').addEventListener('click', () => {
+      showView('build');
+      // A unit picked in the files goes to the grid next.
+      if (ui.picked) $('compose-heading').scrollIntoView({ block: 'start' });
+    });
     for (const a of document.querySelectorAll('.skip a')) {
       a.addEventListener('click', (e) => {
         e.preventDefault();

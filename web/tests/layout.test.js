@@ -133,6 +133,14 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
   await tab.keyboard.press('Enter');
   assert.deepEqual(await faults(tab, 375), []);
 
+  // A unit picked with a tap: the bar names it, and New save opens at the grid.
+  await tab.click('#show-files');
+  await tab.click('button.unit[data-file="0"][data-unit="1"]');
+  assert.match(await tab.$eval('#bar-counts', (n) => n.textContent), /picked 騎士団長$/);
+  await tab.click('#show-build');
+  assert.ok(await tab.$eval('#composer', (n) => { const r = n.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; }), 'the grid is on screen');
+  await tab.click('#composer .place[data-cell="0"]');
+
   // Every control a screen reader meets has a name.
   await tab.click('#show-build');
   const controls = new Set(['button', 'textbox', 'combobox', 'radio', 'checkbox', 'link', 'searchbox']);
