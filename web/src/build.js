@@ -118,7 +118,10 @@ const Build = (() => {
   function make(b) {
     const runs = plan(b);
     if (!runs.length) return { runs, ok: false, empty: true, messages: '' };
+    // Names that clash are not run: the page's copy of an open file is
+    // never handed to the tool as an output.
     const problem = outputProblem(b);
+    if (problem) return { runs, ok: false, messages: '', why: problem, problem };
     const made = {};
     let messages = '';
     for (const r of runs) {
@@ -131,7 +134,7 @@ const Build = (() => {
       if (result.status !== 0 || !save || !save.length) {
         const why = whyRefused(r, files, result.stderr, b);
         if (result.status !== 0) messages += `rostrix ended with exit status ${result.status}\n`;
-        return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.', problem };
+        return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.' };
       }
       made[r.out] = save;
     }
@@ -139,15 +142,19 @@ const Build = (() => {
     const listed = Tool.list([save]);
     const teams = listed.teams[0];
     const units = new Set(teams.flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size;
-    return { runs, ok: true, save, teams, units, messages, problem };
+    return { runs, ok: true, save, teams, units, messages };
   }
+
+  // The page's own files in a run go in a folder that no open file can be
+  // named after, as open files' names hold no "/".
+  const OWN = '.page';
 
   // The automatic name the tool gives a composed team under `option`.
   function autoName(team, option) {
     const files = sourcesOf([slotColumns(team.slots)], {});
-    files['auto.txt'] = encode([vekLine(team, DASH)], 'posix').bytes;
-    const r = Tool.run([option, '-o', 'auto.sqd', '-b', 'auto.txt'], files, { read: ['auto.sqd'], share: true });
-    const save = r.files['auto.sqd'];
+    files[`${OWN}/auto.txt`] = encode([vekLine(team, DASH)], 'posix').bytes;
+    const r = Tool.run([option, '-o', `${OWN}/auto.sqd`, '-b', `${OWN}/auto.txt`], files, { read: [`${OWN}/auto.sqd`], share: true });
+    const save = r.files[`${OWN}/auto.sqd`];
     if (!save || !save.length) return new Uint8Array(0);
     const [listed] = Tool.list([save]).teams[0];
     return listed ? listed.nameBytes : new Uint8Array(0);
@@ -158,9 +165,9 @@ const Build = (() => {
   function namesKept(slots, player, name) {
     const team = { player, name, auto: null, slots };
     const files = sourcesOf([slotColumns(slots)], {});
-    files['names.txt'] = encode([vekLine(team)], 'posix').bytes;
-    const r = Tool.run(['-o', 'names.sqd', '-b', 'names.txt'], files, { read: ['names.sqd'], share: true });
-    const save = r.files['names.sqd'];
+    files[`${OWN}/names.txt`] = encode([vekLine(team)], 'posix').bytes;
+    const r = Tool.run(['-o', `${OWN}/names.sqd`, '-b', `${OWN}/names.txt`], files, { read: [`${OWN}/names.sqd`], share: true });
+    const save = r.files[`${OWN}/names.sqd`];
     const listed = save && save.length ? Tool.list([save]).teams[0] : [];
     if (listed.length !== 1) return { line: 'rostrix would not read this team from a script: its line would be skipped.' };
     const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);

@@ -108,7 +108,14 @@ const Main = (() => {
       showView('files');
       const section = $(`file-${file.id}`);
       if (file.collapsed) { file.collapsed = false; Render.redrawFile(file); }
-      if (section.dataset.filled === undefined) Render.fillSection(section, file, '');
+      // The files around it are drawn first, so that nothing above it grows
+      // once it is on screen.
+      const around = [section];
+      for (let n = section.previousElementSibling, k = 0; n && k < 4; n = n.previousElementSibling, k++) around.push(n);
+      for (let n = section.nextElementSibling, k = 0; n && k < 4; n = n.nextElementSibling, k++) around.push(n);
+      for (const s of around) {
+        if (s.dataset.filled === undefined) Render.fillSection(s, Model.fileById(Number(s.dataset.file)), Render.filterText());
+      }
       section.scrollIntoView({ block: 'start' });
       section.focus({ preventScroll: true });
     },

@@ -315,6 +315,7 @@ const Render = (() => {
     limits.classList.toggle('over', !result.ok && !result.empty);
     $('refusal').textContent = !result.ok && !result.empty ? `Nothing to download: ${result.why}` : '';
     if (result.empty) limits.textContent = 'No team yet.';
+    else if (result.problem) limits.textContent = `Choose another file name: ${result.problem}`;
     else if (result.ok) limits.textContent = `The new save: ${teamCount(result.teams.length)}, ${result.units} ${result.units === 1 ? 'unit' : 'units'}.`;
     else limits.textContent = `rostrix refuses this build: ${result.why}`;
 
@@ -351,5 +352,5 @@ const Render = (() => {
     toastTimer = setTimeout(() => t.classList.remove('shown'), 4000);
   }
 
-  return { setHandlers, addFiles, removeFile, redrawFile, applyFilter, fillSection, build, markPicked, toast, el };
+  return { setHandlers, filterText: () => state.q, addFiles, removeFile, redrawFile, applyFilter, fillSection, build, markPicked, toast, el };
 })();

@@ -174,3 +174,31 @@ test('build: scripts for Windows name files in Shift_JIS and the commands are fo
   fs.rmSync(run, { recursive: true });
   await tab.close();
 });
+
+test('build: a save name the commands cannot use is refused before anything is made', async () => {
+  const { tab } = await h.openPage(browser, { downloads });
+  await h.loadSamples(tab);
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.placeByMouse(tab, 2, 0, 4);
+  await tab.click('#c-add');
+  const cases = [
+    // save name, the note (null: accepted)
+    ['sky.sqd', /“sky\.sqd” is the name of an open file/],
+    ['-o.sqd', /not beginning with “-”/],
+    ['a/b.sqd', /without “\/”/],
+    ['', /Give a file name/],
+    ['team 2.sqd', null],
+  ];
+  for (const [name, note] of cases) {
+    await tab.$eval('#out-name', (n, v) => { n.value = v; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); }, name);
+    const shown = await tab.$eval('#out-name-note', (n) => n.textContent);
+    const disabled = await tab.$eval('#dl-save', (n) => n.disabled);
+    if (note) {
+      assert.match(shown, note, name);
+      assert.ok(disabled, name);
+    } else {
+      assert.deepEqual([shown, disabled], ['', false], name);
+    }
+  }
+  await tab.close();
+});
