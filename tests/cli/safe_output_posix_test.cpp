@@ -277,6 +277,12 @@ TEST_F(SafeOutput, AScriptThatNamesTheOutputReadsItsOldContent) {
     writeText(dir_.file("t.txt"), "a.sqd\t1\n");
     ASSERT_EQ(runIn({"-o", "t.txt", "-m", "t.txt"}, here()), 0);
     EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
+    // Standard input's own file is replaced too, so it is read whole first.
+    writeText(dir_.file("t.txt"), "a.sqd\t1\n");
+    Surroundings s = here();
+    s.input = dir_.file("t.txt");
+    ASSERT_EQ(runIn({"-o", "t.txt", "-m"}, s), 0);
+    EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
 }
 
 TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
