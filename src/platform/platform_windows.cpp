@@ -218,15 +218,22 @@ int flushToDisk(std::FILE* stream) {
 
 namespace {
 
-// A path in the system's ANSI code page as the wide string that the wide
-// calls take.
+// A path in the system's ANSI code page as the full wide path that the wide
+// calls take (ReplaceFileW takes no relative path under Wine).
 std::wstring widen(const std::string& path) {
     const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (length <= 0) return std::wstring();
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
+    const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (fullLength == 0) {
+        wide.resize(static_cast<std::size_t>(length - 1));
+        return wide;
+    }
+    std::wstring full(fullLength, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
+    full.resize(written < fullLength ? written : fullLength - 1);
+    return full;
 }
 
 // Whether a failed replace may be only another program holding the file for
