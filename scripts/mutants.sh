@@ -91,7 +91,7 @@ mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? 
   'a missing output is created empty when the run starts'
 mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0 || /    if (/' \
   'a replaced output keeps its permission bits'
-mutant src/platform/temporary_file.cpp 's/    armedName.store(copy);/    std::free(copy);/' \
+mutant src/platform/temporary_file.cpp 's/    armedName.store(copy);/    armedName.store(nullptr);/' \
   'an interrupted run leaves no temporary file beside the output'
 mutant src/platform/platform_posix.cpp 's/SIGHUP, SIGQUIT, SIGXFSZ/SIGHUP, SIGXFSZ/' \
   'SIGQUIT leaves no temporary file beside the output'
