@@ -2,7 +2,7 @@
 // sound and damaged saves get the same lines, messages and exit status in the
 // page as from the tool.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
@@ -36,23 +36,12 @@ const cases = [
     'damaged\tSkyler\tteam 0 slot 0: unit 200; team 1 slot 0: cell 9'],
 ];
 
-let browser;
-let tab;
-before(async () => {
-  browser = await h.launch();
-  ({ tab } = await h.openPage(browser));
-});
-after(async () => { if (browser) await browser.close(); });
+const shared = h.sharedPage();
 
+// The run through the page, its streams as text that keeps every byte.
 async function runInPage(argv, files) {
-  const given = Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Buffer.from(v).toString('base64')]));
-  const r = await tab.evaluate(async (a, f) => {
-    const fromB64 = (t) => Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
-    const r = await window.rostrix.run(a, Object.fromEntries(Object.entries(f).map(([k, v]) => [k, fromB64(v)])));
-    const dec = new TextDecoder('latin1');
-    return { status: r.status, stdout: dec.decode(r.stdout), stderr: dec.decode(r.stderr) };
-  }, argv, given);
-  return r;
+  const r = await h.runInPage(shared.tab, argv, files);
+  return { status: r.status, stdout: r.stdout.toString('latin1'), stderr: r.stderr.toString('latin1') };
 }
 
 for (const [what, file, line] of cases) {

@@ -86,7 +86,40 @@ async function waitForFile(file, size, timeout = 30000) {
   throw new Error(`${file} did not appear`);
 }
 
-module.exports = { launch, openPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir, outDir, samples };
+// One browser and one tab of the page for every test of a file: registers
+// the hooks that open and close them, and returns where the tab will be.
+function sharedPage() {
+  const { before, after } = require('node:test');
+  const shared = { browser: null, tab: null };
+  before(async () => {
+    shared.browser = await launch();
+    ({ tab: shared.tab } = await openPage(shared.browser));
+  });
+  after(async () => { if (shared.browser) await shared.browser.close(); });
+  return shared;
+}
+
+// One run of the tool through the page's hook (window.rostrix.run), with
+// `files` (name to bytes) in its file system and `stdin` (bytes) when given:
+// its status, its two streams and the files it left, all as Buffers. Bytes
+// cross into the page and back as base64 text.
+async function runInPage(tab, argv, files = {}, stdin = null) {
+  const given = Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Buffer.from(v).toString('base64')]));
+  const r = await tab.evaluate(async (a, f, s) => {
+    const fromB64 = (t) => Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
+    const toB64 = (b) => { let t = ''; for (let i = 0; i < b.length; i += 8192) t += String.fromCharCode(...b.subarray(i, i + 8192)); return btoa(t); };
+    const bytes = Object.fromEntries(Object.entries(f).map(([k, v]) => [k, fromB64(v)]));
+    const run = await window.rostrix.run(a, bytes, s === null ? {} : { stdin: fromB64(s) });
+    return { status: run.status, stdout: toB64(run.stdout), stderr: toB64(run.stderr),
+      files: Object.fromEntries(Object.entries(run.files).map(([k, v]) => [k, toB64(v)])) };
+  }, argv, given, stdin ? Buffer.from(stdin).toString('base64') : null);
+  const b = (t) => Buffer.from(t, 'base64');
+  return { status: r.status, stdout: b(r.stdout), stderr: b(r.stderr),
+    files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, b(v)])) };
+}
+
+module.exports = { launch, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
+  outDir, samples };
 
 // ----------------------------------------------------------- the native tool
 const { spawnSync } = require('child_process');

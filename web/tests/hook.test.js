@@ -2,7 +2,7 @@
 // files give the same exit status, the same bytes on both streams and the
 // same files afterwards (a save's date stamps excepted).
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
@@ -35,35 +35,17 @@ const cases = [
   ['an unknown option and no task', ['-x']],
 ];
 
-let browser;
-let tab;
-before(async () => {
-  browser = await h.launch();
-  ({ tab } = await h.openPage(browser));
-});
-after(async () => { if (browser) await browser.close(); });
-
-const bytesOf = (o) => Object.fromEntries(Object.entries(o).map(([k, v]) => [k, Buffer.from(v, 'base64')]));
+const shared = h.sharedPage();
 
 for (const [what, argv, files = {}, stdin] of cases) {
   test(`hook: ${what}`, async () => {
     const dir = h.scratchDir(files);
-    const given = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n)).toString('base64')]));
+    const given = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n))]));
     const native = h.runNative(dir, argv, stdin);
     const nativeFiles = Object.fromEntries(fs.readdirSync(dir).map((n) => [n, fs.readFileSync(path.join(dir, n))]));
     fs.rmSync(dir, { recursive: true });
 
-    // Bytes cross into the page and back as base64 text.
-    const page = await tab.evaluate(async (a, f, s) => {
-      const fromB64 = (t) => Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
-      const toB64 = (b) => { let t = ''; for (let i = 0; i < b.length; i += 8192) t += String.fromCharCode(...b.subarray(i, i + 8192)); return btoa(t); };
-      const files = Object.fromEntries(Object.entries(f).map(([k, v]) => [k, fromB64(v)]));
-      const r = await window.rostrix.run(a, files, s === null ? {} : { stdin: fromB64(s) });
-      return { status: r.status, stdout: toB64(r.stdout), stderr: toB64(r.stderr),
-        files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, toB64(v)])) };
-    }, argv, given, stdin ? stdin.toString('base64') : null);
-    page.stdout = Buffer.from(page.stdout, 'base64');
-    page.stderr = Buffer.from(page.stderr, 'base64');
+    const page = await h.runInPage(shared.tab, argv, given, stdin);
 
     assert.equal(page.status, native.status, 'exit status');
     assert.equal(Buffer.from(page.stderr).toString('latin1'), Buffer.from(native.stderr).toString('latin1'), 'standard error');
@@ -74,7 +56,7 @@ for (const [what, argv, files = {}, stdin] of cases) {
     } else {
       assert.equal(out.toString('latin1'), Buffer.from(native.stdout).toString('latin1'), 'standard output');
     }
-    const pageFiles = bytesOf(page.files);
+    const pageFiles = page.files;
     assert.deepEqual(Object.keys(pageFiles).sort(), Object.keys(nativeFiles).sort(), 'files afterwards');
     for (const [name, bytes] of Object.entries(nativeFiles)) {
       const mine = bytes.length === h.SAVE_SIZE ? h.withDatesOf(pageFiles[name], bytes) : pageFiles[name];
@@ -84,7 +66,7 @@ for (const [what, argv, files = {}, stdin] of cases) {
 }
 
 test('hook: runs start afresh, with none of the last run\'s files, replaced ones included', async () => {
-  const names = await tab.evaluate(async () => {
+  const names = await shared.tab.evaluate(async () => {
     await window.rostrix.run(['-o', 'a.txt', '-l', 'x.sqd'], { 'x.sqd': new Uint8Array(10), 'a.txt': 'old' });
     const second = await window.rostrix.run(['-l', 'a.txt'], {});
     return { files: Object.keys(second.files), err: new TextDecoder().decode(second.stderr) };
@@ -103,7 +85,7 @@ test('hook: each run is a process of its own: what one run sets never reaches th
     [['-e', '-l', 'nope.sqd'], ['-l', 'nope.sqd']],
   ];
   for (const [first, second] of cases) {
-    const r = await tab.evaluate(async (a, b, s, v) => {
+    const r = await shared.tab.evaluate(async (a, b, s, v) => {
       const files = { 'sky.sqd': Uint8Array.from(atob(s), (c) => c.charCodeAt(0)), 'v.txt': v };
       const show = async (argv) => {
         const x = await window.rostrix.run(argv, files);
