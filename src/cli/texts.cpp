@@ -2,7 +2,7 @@
 
 namespace rostrix {
 
-const char kVersionBanner[] = "Torvanel TEAM converter Version 1.7";
+const char kVersionBanner[] = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 
 void printUsage(std::FILE* out) {
     static const char* const lines[] = {

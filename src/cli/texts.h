@@ -5,7 +5,7 @@
 
 namespace rostrix {
 
-// "Torvanel TEAM converter Version 1.7", no newline: the first line of the
+// "Torvanel TEAM converter Version VERSION", no newline: the first line of the
 // version text and of the -V start.
 extern const char kVersionBanner[];
 
