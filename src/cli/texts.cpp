@@ -32,4 +32,15 @@ void printVersion(std::FILE* out) {
     std::fputs("\nWritten by the rostrix developers\ncompile option:\n", out);
 }
 
+void printConsoleNote(std::FILE* out) {
+    std::fputs(
+        "\n"
+        "rostrix is a command-line tool: open a Command Prompt in this folder and\n"
+        "type the commands above (README.txt shows how). To see your save files\n"
+        "and build new ones in a browser, double-click rostrix.html beside it.\n"
+        "\n"
+        "Press Enter to close this window.\n",
+        out);
+}
+
 }  // namespace rostrix
