@@ -1,10 +1,10 @@
 # fish completion for rostrix.
 #
 # rostrix reads its command line from left to right: -o, -m and -b take the
-# next word whatever it is, and every word after -l or -k is a save file up
-# to "--". __rostrix_state walks the words before the cursor the same way and
+# next word whatever it is, and every word after -l, -k or -c is a save file
+# up to "--". __rostrix_state walks the words before the cursor the same way and
 # prints what rostrix takes next: "options", "file" (the word after -o, -m
-# or -b), "save-file" (after -l or -k) or "nothing".
+# or -b), "save-file" (after -l, -k or -c) or "nothing".
 
 function __rostrix_state
     set -l words (commandline -opc)
@@ -29,7 +29,7 @@ function __rostrix_state
                 return
             case -o -m -b
                 set takes_file 1
-            case -l -k
+            case -l -k -c --check
                 set listing 1
         end
     end
@@ -70,6 +70,7 @@ for option in -v:'print the version text' -h:'print the usage text' \
         -a2:'name unnamed teams (2 two-byte characters per unit)' \
         -o:'write the listing or the new save file to a file' \
         -l:'list the teams of save files' -k:'list the units of save files' \
+        -c:'check which files are sound save files' \
         -m:'make a save file from a team-script' \
         -b:'build a save file from a vek-script' \
         -rv:'move units that share a cell within their column' \

@@ -326,7 +326,8 @@ completion_cases=(
   "rostrix -V -k a.sqd |a.sqd dir"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt dir"
-  "rostrix -o -l |-v -h -V -e -a -a4 -a3 -a2 -o -l -k -m -b -rv -rh"
+  "rostrix -o -l |-v -h -V -e -a -a4 -a3 -a2 -o -l -k -c -m -b -rv -rh"
+  "rostrix -c |a.sqd dir"
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
 )
@@ -361,11 +362,12 @@ done
 # stood in for: _files and _describe report what they were asked to offer.
 # The cases are those of bash; "files" stands for any file, "sqd" for save
 # files and folders, and the options are offered whatever the word begun.
-all_options="-v -h -V -e -a -a4 -a3 -a2 -o -l -k -m -b -rv -rh"
+all_options="-v -h -V -e -a -a4 -a3 -a2 -o -l -k -c -m -b -rv -rh"
 zsh_cases=(
   "rostrix -a|$all_options"
   "rostrix -l |sqd"
   "rostrix -V -k a.sqd |sqd"
+  "rostrix -c a.sqd |sqd"
   "rostrix -l -|sqd --"
   "rostrix -l a.sqd -- |"
   "rostrix -o |files"
@@ -402,6 +404,7 @@ fish_cases=(
   "rostrix -a|-a -a4 -a3 -a2"
   "rostrix -l |a.sqd C.SQD dir/ --"
   "rostrix -V -k a.sqd d|dir/"
+  "rostrix -c |a.sqd C.SQD dir/ --"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt C.SQD dir/"
   "rostrix -o -l |$all_options"

@@ -63,10 +63,19 @@ mutant src/support/shift_jis.cpp 's/if (used + width > limit || used + width > l
 mutant src/sqd/image.cpp 's/    if (length <= width) {/    if (true) {/' \
   'a name given in a vek-script is cut between characters, never inside one'
 # The checksum and the date stamp.
-mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < kChecksumOffset; ++i) sum += buffer\[i\];/for (std::size_t i = 1; i < kChecksumOffset; ++i) sum += buffer[i];/' \
+mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < end; ++i) sum += file\[i\];/for (std::size_t i = 1; i < end; ++i) sum += file[i];/' \
   'the checksum sums every byte before it, the first included'
 mutant src/sqd/writer.cpp 's/static_cast<std::uint16_t>(local->tm_mon + 1)/static_cast<std::uint16_t>(local->tm_mon)/' \
   'the stamped month counts from 1'
+# The check's judgement.
+mutant src/sqd/verdict.cpp 's/            if (unit >= kVekCount) {/            if (unit > kVekCount) {/' \
+  'unit 32 is the first that no save file has'
+mutant src/sqd/verdict.cpp 's/            } else if (cell >= kCellCount) {/            } else if (cell > kCellCount) {/' \
+  'cell 9 is off the grid'
+mutant src/sqd/verdict.cpp 's/        if (readLe16(record + kTeamStatusOffset) == 0) continue;/        if (false) continue;/' \
+  'the slots of a team not in use are not judged'
+mutant src/cli/run.cpp 's/                    if (status != 0) filesWanting = true;/                    ;/' \
+  'a check that finds a file wanting exits with status 1'
 # Listing columns.
 mutant src/teams/listing.cpp "s/line.put('\\\\t').number(t).put('\\\\t');/line.put('\\\\t').number(t + 1).put('\\\\t');/" \
   'a team-script line numbers the team from 0'

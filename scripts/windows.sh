@@ -26,7 +26,9 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/rostrix-wine-XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
-trap '"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+# Under set -e a failing command in the trap would become the script's exit
+# status: a wineserver that has already gone makes -k fail.
+trap '"$wineserver" -k >/dev/null 2>&1 || true; "$wineserver" -w >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 
 # Wine takes the ANSI code page from the Unix locale: under a Japanese one it
 # is 932, so Shift_JIS paths reach the program as on a Japanese Windows. The

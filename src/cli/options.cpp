@@ -59,6 +59,11 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
             line.taskCode = kTaskList;
             line.firstPath = i + 1;
             return ParseOutcome::Run;
+        } else if (is(argument, "-c") || is(argument, "--check")) {
+            // Like -l: every later argument is a save file to check.
+            line.taskCode = kTaskCheck;
+            line.firstPath = i + 1;
+            return ParseOutcome::Run;
         } else if (is(argument, "-m") || is(argument, "-b")) {
             line.taskCode = is(argument, "-m") ? kTaskTeamScript : kTaskVekScript;
             if (i + 1 < argc && is(argv[i + 1], "-")) {

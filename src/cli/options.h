@@ -12,6 +12,7 @@ enum TaskCode : int {
     kTaskList = 0,      // -l, -k
     kTaskTeamScript = 1,  // -m
     kTaskVekScript = 2,   // -b
+    kTaskCheck = 3,       // -c
     kTaskNone = 255,      // none of them was given
 };
 
@@ -27,7 +28,7 @@ struct CommandLine {
     int taskCode = kTaskNone;
     const char* outputPath = nullptr;  // -o; null: standard output
     std::FILE* scriptStream = nullptr; // -m/-b script; standard input until one is named
-    int firstPath = 0;                 // argv index after -l/-k
+    int firstPath = 0;                 // argv index after -l/-k/-c
     std::vector<std::FILE*> openedScripts;  // every script opened, read or not
 };
 

@@ -11,6 +11,7 @@
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
 #include "teams/auto_name.h"
+#include "teams/check.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
 #include "teams/random.h"
@@ -124,6 +125,7 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     OutputFile output;
     output.stream = streams.out;
     int taskStatus = 0;
+    bool filesWanting = false;  // -c found a file damaged or unreadable
     bool complete = false;
     switch (line.taskCode) {
         case kTaskVekScript:
@@ -146,24 +148,34 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             complete = taskStatus == 0 && wroteSomething(output.stream);
             break;
         case kTaskList:
-            progress("Dump Team data\n");
+        case kTaskCheck: {
+            const bool check = line.taskCode == kTaskCheck;
+            progress(check ? "Check SQD files\n" : "Dump Team data\n");
             if (!openOutput(line, false, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;
             }
             for (int i = line.firstPath; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+                const bool fromInput = std::strcmp(argv[i], "-") == 0;
+                if (fromInput) platform::setBinaryMode(streams.in);
                 int status;
-                if (std::strcmp(argv[i], "-") == 0) {
-                    platform::setBinaryMode(streams.in);
-                    status = DumpTeamStream(streams.in, argv[i], output.stream);
+                if (check) {
+                    status = fromInput ? CheckSQDstream(streams.in, argv[i], output.stream)
+                                       : CheckSQDfile(argv[i], output.stream);
+                    // A file found wanting is the check's answer, not a failed run:
+                    // its line is written all the same.
+                    if (status != 0) filesWanting = true;
+                    status = 0;
                 } else {
-                    status = DumpTeamData(argv[i], output.stream);
+                    status = fromInput ? DumpTeamStream(streams.in, argv[i], output.stream)
+                                       : DumpTeamData(argv[i], output.stream);
                 }
                 if (status != 0) taskStatus = status;
             }
             complete = taskStatus == 0;
             break;
+        }
         default:
             message("Illegal task code\n");
             break;
@@ -171,11 +183,11 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
 
     // A failed assembly has said why already; a listing's status only tells
     // of memory that ran out.
-    const bool reported = line.taskCode != kTaskList && taskStatus != 0;
+    const bool reported = line.taskCode != kTaskList && line.taskCode != kTaskCheck && taskStatus != 0;
     const bool closed = closeOutput(line, output, streams, complete, reported);
     closeScripts(line);
     releaseRunResources();
-    return taskStatus != 0 || !closed ? 1 : 0;
+    return taskStatus != 0 || filesWanting || !closed ? 1 : 0;
 }
 
 }  // namespace rostrix

@@ -10,33 +10,71 @@
 
 namespace rostrix {
 
-int readSQDfile(const char* path, unsigned char* buffer) {
+namespace {
+
+int failedOpen(const char* path, int error, ReadReport* report) {
+    messagef("fail to open %s : %s\n", path, std::strerror(error));
+    if (report != nullptr) report->error = error;
+    return -1;
+}
+
+// The size of a file whose first `got` bytes filled the buffer: where the
+// file can seek, its end; otherwise (a pipe, a device that reads forever)
+// what is left is read and counted, up to kSizeCountLimit. -1 after a failed
+// read, with errno set.
+int measureRest(std::FILE* file, std::size_t got, ReadReport* report) {
+    report->size = got;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (end >= 0 && static_cast<std::uint64_t>(end) >= got) {
+            report->size = static_cast<std::uint64_t>(end);
+            return 0;
+        }
+    }
+    std::clearerr(file);
+    unsigned char chunk[65536];
+    std::size_t more;
+    while ((more = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        report->size += more;
+        if (report->size > kSizeCountLimit) {
+            report->size = kSizeCountLimit;
+            report->larger = true;
+            return 0;
+        }
+    }
+    return std::ferror(file) ? -1 : 0;
+}
+
+}  // namespace
+
+int readSQDfile(const char* path, unsigned char* buffer, ReadReport* report) {
     // A path that does not fit the 1024-byte path fields would be cut short
     // there and could then name another file; refuse it before opening.
-    if (std::strlen(path) >= kPathFieldSize) {
-        messagef("fail to open %s : %s\n", path, std::strerror(ENAMETOOLONG));
-        return -1;
-    }
+    if (std::strlen(path) >= kPathFieldSize) return failedOpen(path, ENAMETOOLONG, report);
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        messagef("fail to open %s : %s\n", path, std::strerror(errno));
-        return -1;
-    }
+    if (file == nullptr) return failedOpen(path, errno, report);
     // One request reads the whole file; stdio's own buffer would only be an
     // extra copy.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const int status = readSQDstream(file, path, buffer);
+    const int status = readSQDstream(file, path, buffer, report);
     std::fclose(file);
     return status;
 }
 
-int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer) {
+int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer, ReadReport* report) {
+    errno = 0;
     const std::size_t got = std::fread(buffer, 1, kLoadBufferSize, file);
-    if (std::ferror(file)) {
-        const int error = errno;
+    // A full buffer may not be the whole file: only a caller that asks for
+    // the size pays for reading on.
+    const bool failed = std::ferror(file) ||
+                        (report != nullptr && got == kLoadBufferSize && measureRest(file, got, report) != 0);
+    if (failed) {
+        const int error = errno != 0 ? errno : EIO;
         messagef("fail to read %s : %s\n", path, std::strerror(error));
+        if (report != nullptr) report->error = error;
         return -1;
     }
+    if (report != nullptr && got < kLoadBufferSize) report->size = got;
     // Whatever the file did not fill reads as zero.
     std::memset(buffer + got, 0, kLoadBufferSize - got);
     return 0;

@@ -3,6 +3,7 @@
 // verified: any file that can be opened and read becomes an image.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -10,14 +11,27 @@
 
 namespace rostrix {
 
+// What a read found out besides the bytes, for a caller that asks: why it
+// failed, and how long the whole file is.
+struct ReadReport {
+    int error = 0;           // the system's error number of a failed open or read; 0 after a read
+    std::uint64_t size = 0;  // bytes in the whole file (up to kSizeCountLimit)
+    bool larger = false;     // the file goes on past kSizeCountLimit bytes
+};
+
+// How far a file that cannot be measured otherwise (a pipe, a device) is
+// read to learn its size: enough for any file that could pass for a save.
+inline constexpr std::uint64_t kSizeCountLimit = std::uint64_t{1} << 30;
+
 // Reads up to kLoadBufferSize bytes of the file at `path` into `buffer`,
 // zero-filling the rest. 0 on success; -1 after "fail to open %s : %s\n" or
 // "fail to read %s : %s\n" (a path of 1024 bytes or more is refused as too
-// long, never opened).
-int readSQDfile(const char* path, unsigned char* buffer);
+// long, never opened). With a `report`, the error of a failure is kept there
+// and, after a read, the file's whole size.
+int readSQDfile(const char* path, unsigned char* buffer, ReadReport* report = nullptr);
 // The same for a stream already open (standard input), named `path` in its
 // messages; the stream stays open.
-int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer);
+int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer, ReadReport* report = nullptr);
 
 // A new image (to be freed with freeSQDimage) built from the save-file bytes
 // in `buffer`, recording `path`; nullptr after "not enough memory in

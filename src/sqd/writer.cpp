@@ -75,9 +75,15 @@ std::uint32_t layOutSaveFile(SqdImage* image, unsigned char* buffer, std::time_t
             writeLe16(record + kTeamDateOffset + 4, date.day);
         }
     }
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < kChecksumOffset; ++i) sum += buffer[i];
+    const std::uint32_t sum = saveChecksum(buffer, kChecksumOffset);
     writeLe32(buffer + kChecksumOffset, sum);
+    return sum;
+}
+
+std::uint32_t saveChecksum(const unsigned char* file, std::size_t size) {
+    std::uint32_t sum = 0;
+    const std::size_t end = size < kChecksumOffset ? size : kChecksumOffset;
+    for (std::size_t i = 0; i < end; ++i) sum += file[i];
     return sum;
 }
 

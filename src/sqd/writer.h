@@ -3,6 +3,8 @@
 // one request.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -26,6 +28,11 @@ int saveSQDBLOCK(SqdImage* image, unsigned char* lastFileRead, std::FILE* out);
 
 // The same, with the date stamp taken from `now` instead of the clock.
 int saveSQDBLOCKat(SqdImage* image, unsigned char* lastFileRead, std::FILE* out, std::time_t now);
+
+// The checksum of a save file: the 32-bit sum, modulo 2^32, of its bytes
+// before the checksum field, each an unsigned byte (of as many of them as
+// `size` holds).
+std::uint32_t saveChecksum(const unsigned char* file, std::size_t size);
 
 // Lays the file out over the bytes in `buffer` without writing it; returns
 // the checksum.

@@ -5,6 +5,7 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
+#include "teams/file_frame.h"
 
 namespace rostrix {
 
@@ -111,11 +112,11 @@ namespace {
 int listLoaded(int read, const char* path, std::FILE* out) {
     const SqdImage* image = read == 0 ? parseForListing(path, ploadBuffer) : nullptr;
     if (image == nullptr) {
-        progressf("Fail to dump %s\n", path);
+        failSaveFile(path);
         // A file read whole but not parsed is one that memory ran out for.
         return read == 0 ? -1 : 0;
     }
-    progressf("File:[%s]\n", path);
+    beginSaveFile(path);
     for (int t = 0; t < kTeamCount; ++t) {
         const TeamRecord& team = image->team[t];
         if (!isPresentTeam(team)) continue;
@@ -126,7 +127,7 @@ int listLoaded(int read, const char* path, std::FILE* out) {
             writeTeamScriptLine(out, path, t, team);
         }
     }
-    progress("Completed\n");
+    endSaveFile();
     return 0;
 }
 

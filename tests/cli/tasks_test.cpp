@@ -89,6 +89,15 @@ void expectSavedFile(const Bytes& file) {
     EXPECT_TRUE(std::equal(defaultPlayerName, defaultPlayerName + kPlayerNameSize, file.begin() + kPlayerNameOffset));
 }
 
+// The check calls a made file a sound save file, whose player is the
+// default one.
+void expectChecksSound(const std::string& path) {
+    const ToolRun check = runTool({"-c", path});
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, path + "\tok\t" + kDefaultPlayer + "\t\n");
+}
+
 // Every unit of the made file is a byte-for-byte copy of the unit it names.
 void expectUnitsCopied(const Bytes& made, const UnitNumbering& numbering) {
     std::map<std::string, Bytes> sources;
@@ -145,6 +154,7 @@ TEST(CliRoundTrip, TeamListingRemadeByTeamScript) {
     const ToolRun relisted = runTool({"-l", madePath});
     EXPECT_EQ(relisted.err, "");
     EXPECT_EQ(relisted.out, expected);
+    expectChecksSound(madePath);
 }
 
 // A save file at both limits, 16 teams and 32 units, each team using its
@@ -250,6 +260,7 @@ TEST(CliRoundTrip, UnitListingBuiltByVekScript) {
     const Bytes file = readFileBytes(builtPath);
     expectSavedFile(file);
     if (HasFatalFailure()) return;
+    expectChecksSound(builtPath);
 
     const ToolRun relisted = runTool({"-l", builtPath});
     EXPECT_EQ(relisted.err, "");

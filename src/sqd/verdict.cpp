@@ -1,0 +1,114 @@
+#include "sqd/verdict.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "sqd/layout.h"
+#include "sqd/writer.h"
+#include "support/le_bytes.h"
+
+namespace rostrix {
+
+namespace {
+
+void appendHexByte(std::string& text, unsigned char byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    text += hex;
+}
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+    char text[96];
+    std::va_list values;
+    va_start(values, format);
+    std::vsnprintf(text, sizeof text, format, values);
+    va_end(values);
+    return text;
+}
+
+// The header as found, quoted, with every byte that is not plain printable
+// ASCII (and the quote and backslash themselves) written \xHH.
+std::string quotedHeader(const unsigned char* bytes, std::size_t count) {
+    std::string text = "header \"";
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            appendHexByte(text, c);
+        }
+    }
+    return text + "\"";
+}
+
+// The player name as a text line can carry it: Shift_JIS has no control
+// bytes, so only a damaged field shows \xHH.
+std::string playerName(const unsigned char* bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < kPlayerNameSize && bytes[kPlayerNameOffset + i] != 0; ++i) {
+        const unsigned char c = bytes[kPlayerNameOffset + i];
+        if (c < 0x20 || c == 0x7F) {
+            appendHexByte(text, c);
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// A team in use whose slot names a unit the file does not have (the listing
+// shows such a slot as empty), or puts a unit on a cell off the grid.
+void judgeSlots(const unsigned char* bytes, std::vector<std::string>& problems) {
+    for (int j = 0; j < kTeamCount; ++j) {
+        const unsigned char* record = bytes + kTeamTableOffset + kTeamRecordSize * static_cast<std::size_t>(j);
+        if (readLe16(record + kTeamStatusOffset) == 0) continue;
+        for (int k = 0; k < kSlotCount; ++k) {
+            const std::size_t slot = kSlotStride * static_cast<std::size_t>(k);
+            const unsigned char unit = record[kSlotIndexOffset + slot];
+            const unsigned char cell = record[kSlotPositionOffset + slot];
+            if (unit == kEmptySlotByte) continue;
+            if (unit >= kVekCount) {
+                problems.push_back(formatted("team %d slot %d: unit %d", j, k, unit));
+            } else if (cell >= kCellCount) {
+                problems.push_back(formatted("team %d slot %d: cell %d", j, k, cell));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+SaveJudgement judgeSaveFile(const unsigned char* bytes, std::uint64_t size, bool larger) {
+    SaveJudgement judgement;
+    // Each part is judged only when the file holds it whole; what a short
+    // file lacks, its size already says.
+    if (size >= kPlayerNameOffset + kPlayerNameSize) judgement.player = playerName(bytes);
+
+    std::vector<std::string>& problems = judgement.problems;
+    if (larger) {
+        problems.push_back(formatted("size more than %lu, want %lu", static_cast<unsigned long>(size),
+                                     static_cast<unsigned long>(kSaveFileSize)));
+    } else if (size != kSaveFileSize) {
+        // Where long has 32 bits, no size past kSizeCountLimit is measured.
+        problems.push_back(formatted("size %lu, want %lu", static_cast<unsigned long>(size),
+                                     static_cast<unsigned long>(kSaveFileSize)));
+    }
+    const std::size_t headerBytes = size < kHeaderSize ? static_cast<std::size_t>(size) : kHeaderSize;
+    if (std::memcmp(bytes + kHeaderOffset, kHeaderText, headerBytes) != 0) {
+        problems.push_back(quotedHeader(bytes + kHeaderOffset, headerBytes));
+    }
+    if (size >= kTeamTableOffset + kTeamTableSize) judgeSlots(bytes, problems);
+    if (size >= kSaveFileSize) {
+        const std::uint32_t stored = readLe32(bytes + kChecksumOffset);
+        const std::uint32_t sum = saveChecksum(bytes, kChecksumOffset);
+        if (stored != sum) {
+            problems.push_back(formatted("checksum stored 0x%08lx, sum 0x%08lx", static_cast<unsigned long>(stored),
+                                         static_cast<unsigned long>(sum)));
+        }
+    }
+    return judgement;
+}
+
+}  // namespace rostrix

@@ -1,0 +1,29 @@
+// Judging a save file: whether its bytes make a sound save file, and every
+// problem found when they do not. Only the framing and the slots are looked
+// at (size, header, checksum, the unit and cell of each slot of a team in
+// use); the contents of the unit records are not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rostrix {
+
+struct SaveJudgement {
+    // The player name field up to its first NUL, bytes as they are but for
+    // control bytes, written \xHH so that a line holding it stays one line;
+    // empty when the file is too short to hold the field.
+    std::string player;
+    // What is wrong, in the order of the file's bytes: "size N, want 253082",
+    // "header \"...\"", "team J slot K: unit U", "team J slot K: cell C",
+    // "checksum stored 0x..., sum 0x...". Empty for a sound save file.
+    std::vector<std::string> problems;
+};
+
+// Judges the save file whose first bytes are in `bytes` (kLoadBufferSize of
+// them, zero past the end of the file) and whose whole size is `size`;
+// `larger` when the file goes on past `size` bytes unmeasured.
+SaveJudgement judgeSaveFile(const unsigned char* bytes, std::uint64_t size, bool larger);
+
+}  // namespace rostrix

@@ -1,0 +1,52 @@
+#include "teams/check.h"
+
+#include <cstring>
+#include <string>
+
+#include "sqd/load_buffer.h"
+#include "sqd/reader.h"
+#include "sqd/verdict.h"
+#include "teams/file_frame.h"
+
+namespace rostrix {
+
+namespace {
+
+void writeLine(std::FILE* out, const char* path, const char* verdict, const std::string& player,
+               const std::string& reasons) {
+    std::string line = path;
+    line.append("\t").append(verdict).append("\t").append(player).append("\t").append(reasons).append("\n");
+    std::fwrite(line.data(), 1, line.size(), out);
+}
+
+// Judges the file whose read into ploadBuffer gave `read` and `report`.
+int checkLoaded(int read, const ReadReport& report, const char* path, std::FILE* out) {
+    if (read != 0) {
+        failSaveFile(path);
+        writeLine(out, path, "unreadable", "", std::strerror(report.error));
+        return 1;
+    }
+    beginSaveFile(path);
+    const SaveJudgement judgement = judgeSaveFile(ploadBuffer, report.size, report.larger);
+    std::string reasons;
+    for (const std::string& problem : judgement.problems) reasons.append(reasons.empty() ? "" : "; ").append(problem);
+    writeLine(out, path, judgement.problems.empty() ? "ok" : "damaged", judgement.player, reasons);
+    endSaveFile();
+    return judgement.problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int CheckSQDfile(const char* path, std::FILE* out) {
+    ReadReport report;
+    const int read = readSQDfile(path, ploadBuffer, &report);
+    return checkLoaded(read, report, path, out);
+}
+
+int CheckSQDstream(std::FILE* in, const char* path, std::FILE* out) {
+    ReadReport report;
+    const int read = readSQDstream(in, path, ploadBuffer, &report);
+    return checkLoaded(read, report, path, out);
+}
+
+}  // namespace rostrix
