@@ -8,6 +8,8 @@
 #   - [examples:DOCUMENT] every shell block of README.md, CONTRIBUTING.md or
 #     docs/*.md marked "<!-- docs-check: run -->" runs, and prints what the
 #     block marked "<!-- docs-check: output -->" after it shows;
+#   - [links] every relative link of those documents names a file that
+#     exists, and a heading of it after a "#";
 #   - [install] cmake --install --strip installs the executable stripped, the
 #     manual page, the three completions, the licence and the examples;
 #   - [manual-examples] every "$ command" of the manual page's EXAMPLES runs
@@ -31,7 +33,7 @@ documents=(README.md CONTRIBUTING.md)
 for doc in "$root"/docs/*.md; do
   [[ -e $doc ]] && documents+=("docs/$(basename "$doc")")
 done
-all_sections=(manual-page demo "${documents[@]/#/examples:}" install manual-examples completions package)
+all_sections=(manual-page demo "${documents[@]/#/examples:}" links install manual-examples completions package)
 if [[ ${1-} == --list ]]; then
   printf '%s\n' "${all_sections[@]}"
   exit 0
@@ -231,6 +233,34 @@ check_examples() {
 for doc in "${documents[@]}"; do
   wants "examples:$doc" && check_examples "$doc"
 done
+
+# --- the documents' links ------------------------------------------------------
+if wants links; then
+# The anchors of a document's headings, as GitHub makes them: lower case,
+# without punctuation, spaces turned into dashes.
+anchors() {
+  awk '/^```/ { inside = !inside; next } !inside && /^#+ / { sub(/^#+ /, ""); print }' "$1" |
+    tr '[:upper:]' '[:lower:]' | sed -E 's/[^[:alnum:] _-]//g; s/ /-/g'
+}
+before=$failures count=0
+for doc in "${documents[@]}"; do
+  dir=$(dirname "$doc")
+  while IFS= read -r link; do
+    [[ $link == *://* || $link == mailto:* ]] && continue
+    count=$((count + 1))
+    path=${link%%#*} anchor=
+    [[ $link == *#* ]] && anchor=${link#*#}
+    target=$doc
+    [[ -n $path ]] && target=$dir/$path
+    if [[ ! -e $root/$target ]]; then
+      fail "$doc: the link ($link) names no file"
+    elif [[ -n $anchor ]] && ! anchors "$root/$target" | grep -qxF -- "$anchor"; then
+      fail "$doc: the link ($link) names no heading of $target"
+    fi
+  done < <(grep -oE '\]\([^) ]+\)' "$root/$doc" | sed -E 's/^\]\(//; s/\)$//')
+done
+[[ $failures -eq $before ]] && ok "${#documents[@]} documents: $count relative links name files and headings that exist"
+fi
 
 # --- cmake --install ----------------------------------------------------------
 # Installed as a package would be (prefix /usr) into a scratch root; the
