@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes every file a user downloads, in dist/, from the commit checked out:
 #   rostrix-VERSION-linux-x86_64.tar.gz  the static, stripped executable, its
-#                                        manual page, completions, README,
-#                                        LICENSE, CHANGELOG, examples, sample
-#                                        saves and an INSTALL note
+#                                        manual page, completions, README and
+#                                        the docs it links to, LICENSE,
+#                                        CHANGELOG, examples, sample saves
+#                                        and an INSTALL note
 #   rostrix_VERSION_amd64.deb            the Debian package
 #   rostrix-VERSION-windows-x64.zip      rostrix.exe, the page, README.txt,
 #                                        LICENSE.txt, examples, sample saves
@@ -18,7 +19,7 @@
 # Usage:
 #   scripts/release.sh [--dirty]
 #       builds the Linux, Windows and browser versions from scratch (in
-#       build-release/), packs them into dist/ and checks what dist/ holds.
+#       build-dist/), packs them into dist/ and checks what dist/ holds.
 #       Refuses a working tree with uncommitted changes, whose files would not
 #       be the commit's; --dirty packs it anyway, for trying this script.
 #   scripts/release.sh --repack NATIVE_BUILD WINDOWS_BUILD PAGE
@@ -101,7 +102,7 @@ pack() {
   # The Linux archive. The executable must not depend on the libraries of
   # the machine it runs on.
   local dir=$stage/$linux_name
-  mkdir -p "$dir/completions" "$dir/examples" "$dir/samples"
+  mkdir -p "$dir/completions" "$dir/docs" "$dir/examples" "$dir/samples"
   if readelf -lW "$native/rostrix" | grep -q 'program interpreter'; then
     echo "release.sh: $native/rostrix is not statically linked" >&2
     return 1
@@ -111,6 +112,8 @@ pack() {
   cp docs/rostrix.1 README.md LICENSE CHANGELOG.md "$dir/"
   sed "s/@VERSION@/$version/g" release/INSTALL >"$dir/INSTALL"
   cp completions/rostrix completions/_rostrix completions/rostrix.fish "$dir/completions/"
+  # The pages the README links to, and the screenshot one of them shows.
+  cp docs/*.md docs/rostrix-page.png "$dir/docs/"
   cp examples/team-script.txt examples/vek-script.txt "$dir/examples/"
   cp "$native"/samples/*.sqd "$dir/samples/"
   normalise "$dir" "$dir/rostrix"
@@ -162,6 +165,7 @@ check() {
   local want got
   want=$(printf '%s\n' "$linux_name/" "$linux_name/"{CHANGELOG.md,INSTALL,LICENSE,README.md,rostrix,rostrix.1} \
     "$linux_name/completions/" "$linux_name/completions/"{_rostrix,rostrix,rostrix.fish} \
+    "$linux_name/docs/" $(cd docs && printf "$linux_name/docs/%s\n" *.md rostrix-page.png) \
     "$linux_name/examples/" "$linux_name/examples/"{team-script.txt,vek-script.txt} \
     "$linux_name/samples/" "$linux_name/samples/"{knights.sqd,ronin.sqd,sky.sqd})
   want=$(LC_ALL=C sort <<<"$want")
@@ -254,20 +258,27 @@ if [[ -n $(git status --porcelain --untracked-files=no) ]] && ! $dirty; then
 fi
 
 # Every build from scratch, with nothing of this machine's earlier builds.
-build=$root/build-release
+# What the builds print goes to build-dist/build.log, shown when one fails.
+build=$root/build-dist
 rm -rf "$build" "$root/dist"
-cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=Release -DROSTRIX_TESTS=OFF -DROSTRIX_WERROR=ON \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "$build/linux" -j"$jobs" >/dev/null
+mkdir -p "$build"
+log=$build/build.log
+run() {
+  "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "release.sh: failed: $*" >&2; exit 1; }
+}
+echo "release.sh: building rostrix $version (commit $(git rev-parse --short HEAD)) for Linux, Windows and the browser"
+run cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=Release -DROSTRIX_TESTS=OFF -DROSTRIX_WERROR=ON \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+run cmake --build "$build/linux" -j"$jobs"
 # Only rostrix.exe: the sample saves are the native build's, byte for byte
 # the same, so the Windows build needs no Wine here.
-cmake -S . -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DROSTRIX_TESTS=OFF -DROSTRIX_WERROR=ON >/dev/null
-cmake --build "$build/windows" -j"$jobs" --target rostrix >/dev/null
+run cmake -S . -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DROSTRIX_TESTS=OFF -DROSTRIX_WERROR=ON
+run cmake --build "$build/windows" -j"$jobs" --target rostrix
 # Debian's Emscripten finds its own Node modules only there.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B "$build/web" -DCMAKE_BUILD_TYPE=MinSizeRel -DROSTRIX_WERROR=ON >/dev/null
-cmake --build "$build/web" -j"$jobs" --target page >/dev/null
+run emcmake cmake -S . -B "$build/web" -DCMAKE_BUILD_TYPE=MinSizeRel -DROSTRIX_WERROR=ON
+run cmake --build "$build/web" -j"$jobs" --target page
 
 pack "$build/linux" "$build/windows" "$build/web/rostrix.html" "$root/dist"
 check "$root/dist"
