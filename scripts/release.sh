@@ -44,6 +44,11 @@ case ${1-} in
   *) echo "usage: $0 [--dirty] | --repack NATIVE_BUILD WINDOWS_BUILD PAGE" >&2; exit 2 ;;
 esac
 
+# The Linux archive and the package are named for x86-64.
+if [[ $(uname -m) != x86_64 ]]; then
+  echo "release.sh: the release files are made on x86-64, not $(uname -m)" >&2
+  exit 1
+fi
 version=$(sed -n 's/^project(rostrix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -103,7 +108,7 @@ pack() {
   # the machine it runs on.
   local dir=$stage/$linux_name
   mkdir -p "$dir/completions" "$dir/docs" "$dir/examples" "$dir/samples"
-  if readelf -lW "$native/rostrix" | grep -q 'program interpreter'; then
+  if [[ $(readelf -lW "$native/rostrix") == *'program interpreter'* ]]; then
     echo "release.sh: $native/rostrix is not statically linked" >&2
     return 1
   fi
@@ -217,7 +222,7 @@ check() {
   tar -C "$unpacked" -xzf "$out/$linux_name.tar.gz"
   got=$(cd "$unpacked/$linux_name" && ./rostrix -v | sed -n 1p)
   [[ $got == "Torvanel TEAM converter Version $version" ]] || fail "./rostrix -v in $linux_name prints \"$got\""
-  readelf -SW "$unpacked/$linux_name/rostrix" | grep -q '\.symtab' && fail "$linux_name/rostrix is not stripped"
+  [[ $(readelf -SW "$unpacked/$linux_name/rostrix") == *'.symtab'* ]] && fail "$linux_name/rostrix is not stripped"
   got=$(cd "$unpacked/$linux_name" && ./rostrix -l samples/sky.sqd | sed -n 1p | cut -f 1-2)
   [[ $got == $'samples/sky.sqd\t0' ]] || fail "./rostrix -l samples/sky.sqd in $linux_name prints \"$got\""
 
