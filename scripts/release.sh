@@ -247,8 +247,10 @@ if [[ $mode == repack ]]; then
     cmp -s "$work/a/$f" "$work/b/$f" || differ+=("$f")
   done
   if [[ ${#differ[@]} -ne 0 ]]; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/rostrix-differ-XXXXXX")
+    mv "$work/a" "$work/b" "$kept/"
     echo "release.sh: packed twice from one build, these differ: ${differ[*]}" >&2
-    echo "(diffoscope shows where: keep both with TMPDIR set and compare them)" >&2
+    echo "both packings are kept: diffoscope $kept/a/${differ[0]} $kept/b/${differ[0]} shows where" >&2
     exit 1
   fi
   check "$work/a"
