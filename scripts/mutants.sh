@@ -92,7 +92,7 @@ mutant src/teams/assembly.cpp 's/if (frame.teamCount == kTeamCount ||/if (frame.
 # The save-output rules.
 mutant src/teams/assembly.cpp 's/} else if (aborted || frame.teamCount == 0) {/} else if (frame.teamCount == 0) {/' \
   'an aborted task writes nothing'
-mutant src/cli/output_file.cpp 's/    if (kind != platform::FileKind::Other) {/    if (false) {/' \
+mutant src/cli/output_file.cpp 's/    if (platform::fileKind(path) != platform::FileKind::Other \&\& !platform::sameFile(path, streams.err)) {/    if (false) {/' \
   'an existing output is replaced by a complete new file, never emptied first'
 mutant src/cli/run.cpp 's/complete = taskStatus == 0 \&\& wroteSomething(output.stream);/complete = taskStatus == 0;/' \
   'an assembly that writes nothing leaves an existing output as it was'
@@ -100,12 +100,20 @@ mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? 
   'a missing output is created empty when the run starts'
 mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0 || /    if (/' \
   'a replaced output keeps its permission bits'
-mutant src/platform/early_removal.cpp 's/    pendingArmed = 1;/    pendingArmed = 0;/' \
+mutant src/platform/temporary_file.cpp 's/    armedName.store(copy);/    armedName.store(nullptr);/' \
   'an interrupted run leaves no temporary file beside the output'
+mutant src/platform/platform_posix.cpp 's/SIGHUP, SIGQUIT, SIGXFSZ/SIGHUP, SIGXFSZ/' \
+  'SIGQUIT leaves no temporary file beside the output'
+mutant src/platform/platform_posix.cpp 's/    if (fchown(fd, status.st_uid, status.st_gid) != 0 \&\& /    if (/' \
+  'a replaced output keeps its owner and group'
 mutant src/platform/platform_posix.cpp 's/    char\* resolved = realpath(path, nullptr);/    char* resolved = nullptr;/' \
   'a symbolic link as output is followed: its target is replaced and the link stays'
-mutant src/platform/platform_posix.cpp 's/    if (namesADescriptor(path)) return FileKind::Other;/    if (false) return FileKind::Other;/' \
-  '/dev/stdout and its kin are written where they point, never replaced'
+mutant src/cli/output_file.cpp 's/    if (platform::sameFile(path, streams.out)) {/    if (false) {/' \
+  'standard output'"'"'s own file, by any name, is written through it, never replaced'
+mutant src/platform/platform_posix.cpp 's/fd == 0 ? O_WRONLY : O_RDONLY/fd == 0 ? O_RDONLY : O_WRONLY/' \
+  'a closed standard stream still fails when used'
+mutant src/cli/output_file.cpp 's/    if (const int first = firstWriteError(stream); first != 0) return first;//' \
+  'the closing message names the first failed write'"'"'s error'
 mutant src/platform/platform_posix.cpp 's/        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;/        continue;/' \
   'a closed standard stream is reserved, so no message lands inside an output'
 mutant src/cli/run.cpp 's/    if (platform::isTerminal(streams.out)) {/    if (false) {/' \

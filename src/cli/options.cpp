@@ -5,6 +5,7 @@
 
 #include "cli/texts.h"
 #include "support/messages.h"
+#include "support/write_errors.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
@@ -19,8 +20,12 @@ bool is(const char* argument, const char* option) { return std::strcmp(argument,
 
 int finishText(const StandardStreams& streams) {
     errno = 0;
-    if (std::fflush(streams.out) == 0 && !std::ferror(streams.out)) return 0;
-    std::fprintf(streams.err, "fail to fclose %s in main : %s\n", "stdout", std::strerror(errno != 0 ? errno : EIO));
+    const bool flushed = std::fflush(streams.out) == 0;
+    const int flushFailure = errno != 0 ? errno : EIO;
+    if (flushed && !std::ferror(streams.out)) return 0;
+    // The first write that failed says why; the flush may name another reason.
+    const int first = firstWriteError(streams.out);
+    std::fprintf(streams.err, "fail to fclose %s in main : %s\n", "stdout", std::strerror(first != 0 ? first : flushFailure));
     return 1;
 }
 

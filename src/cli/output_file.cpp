@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "support/write_errors.h"
 
 namespace rostrix {
 
@@ -18,21 +18,34 @@ bool checkWritable(const char* path, bool binary) {
     return true;
 }
 
+// The error that says why output was lost on a stream about to be closed:
+// its first failed write, else a flush that fails now, else its error flag.
+int flushError(std::FILE* stream) {
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    const int flushFailure = errno != 0 ? errno : EIO;
+    if (const int first = firstWriteError(stream); first != 0) return first;
+    if (!flushed) return flushFailure;
+    return std::ferror(stream) ? EIO : 0;
+}
+
 }  // namespace
 
-bool openOutputFile(const char* path, bool binary, OutputFile& output) {
-    output = OutputFile{};
-    const platform::FileKind kind = platform::fileKind(path);
-    if (kind != platform::FileKind::Other) {
+bool openOutputFile(const char* path, bool binary, const StandardStreams& streams, OutputFile& output) {
+    output.stream = nullptr;
+    // Standard output's own file, however it is named: written through that
+    // redirection, as without -o (>> still appends, a later command still
+    // writes after it).
+    if (platform::sameFile(path, streams.out)) {
+        if (binary) platform::setBinaryMode(streams.out);
+        output.stream = streams.out;
+        return true;
+    }
+    // Standard error's file is the user's redirection too: never replaced.
+    if (platform::fileKind(path) != platform::FileKind::Other && !platform::sameFile(path, streams.err)) {
         if (!checkWritable(path, binary)) return false;
-        const std::string target = platform::resolveLinks(path);
-        std::string temporary;
-        std::FILE* stream = platform::createFileBeside(target, binary, &temporary);
-        if (stream != nullptr) {
-            output.stream = stream;
-            output.replaced = target;
-            output.temporary = temporary;
-            platform::removeIfEndedEarly(temporary);
+        if (output.temporary.create(platform::resolveLinks(path), binary)) {
+            output.stream = output.temporary.stream();
             return true;
         }
     }
@@ -42,23 +55,25 @@ bool openOutputFile(const char* path, bool binary, OutputFile& output) {
     return output.stream != nullptr;
 }
 
-int closeOutputFile(OutputFile& output, bool complete) {
+OutputClosed closeOutputFile(OutputFile& output, bool complete) {
+    OutputClosed closed;
     std::FILE* stream = output.stream;
-    const bool replacing = !output.replaced.empty();
-    int error = replacing && complete ? platform::flushToDisk(stream) : 0;
-    errno = 0;
-    if (std::fflush(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (std::ferror(stream) && error == 0) error = EIO;
-    errno = 0;
-    if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (replacing) {
-        if (error == 0 && complete) error = platform::replaceFile(output.temporary, output.replaced);
-        // Unless it has just taken the old file's place, the new content goes.
-        if (error != 0 || !complete) std::remove(output.temporary.c_str());
-        platform::removeIfEndedEarly("");
+    if (output.temporary.active()) {
+        closed.error = firstWriteError(stream);
+        if (!complete && closed.error == 0) closed.error = flushError(stream);
+        if (complete && closed.error == 0) {
+            closed.error = output.temporary.commit(&closed.notReplaced);
+        } else {
+            output.temporary.abandon();
+        }
+    } else {
+        closed.error = flushError(stream);
+        errno = 0;
+        if (std::fclose(stream) != 0 && closed.error == 0) closed.error = errno != 0 ? errno : EIO;
     }
-    output = OutputFile{};
-    return error;
+    forgetWriteErrors(stream);
+    output.stream = nullptr;
+    return closed;
 }
 
 }  // namespace rostrix

@@ -10,6 +10,7 @@
 #include "sqd/cache.h"
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
+#include "support/write_errors.h"
 #include "teams/auto_name.h"
 #include "teams/check.h"
 #include "teams/formation.h"
@@ -29,9 +30,9 @@ void closeScripts(CommandLine& line) {
 
 // Opens the output named by -o, if any; false after the open-failure
 // message.
-bool openOutput(const CommandLine& line, bool binary, OutputFile& output) {
+bool openOutput(const CommandLine& line, bool binary, const StandardStreams& streams, OutputFile& output) {
     if (line.outputPath == nullptr) return true;
-    if (!openOutputFile(line.outputPath, binary, output)) {
+    if (!openOutputFile(line.outputPath, binary, streams, output)) {
         messagef("fail to fopen %s in main : %s\n", line.outputPath, std::strerror(errno));
         return false;
     }
@@ -41,17 +42,20 @@ bool openOutput(const CommandLine& line, bool binary, OutputFile& output) {
 // Closes the output, standard output included; the content replaces an
 // existing -o file only when `complete`. A stream that saw a write error or
 // cannot be flushed or closed has lost output: false after saying so (unless
-// `reported`, when the task has said it already).
+// `reported`, when the task has said it already). So is complete content
+// that cannot take the old file's place, which then stays as it was.
 bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStreams& streams, bool complete,
                  bool reported) {
     std::FILE* stream = output.stream;
-    const int error = closeOutputFile(output, complete);
-    if (error == 0) return true;
-    if (!reported) {
-        // The message cannot go where the output just failed to go.
-        std::FILE* to = msgStream == stream ? streams.err : msgStream;
-        std::fprintf(to, "fail to fclose %s in main : %s\n", line.outputPath != nullptr ? line.outputPath : "stdout",
-                     std::strerror(error));
+    const OutputClosed closed = closeOutputFile(output, complete);
+    if (closed.error == 0) return true;
+    // The message cannot go where the output just failed to go.
+    std::FILE* to = msgStream == stream ? streams.err : msgStream;
+    const char* name = line.outputPath != nullptr ? line.outputPath : "stdout";
+    if (closed.notReplaced) {
+        std::fprintf(to, "fail to replace %s : %s\n", name, std::strerror(closed.error));
+    } else if (!reported) {
+        std::fprintf(to, "fail to fclose %s in main : %s\n", name, std::strerror(closed.error));
     }
     if (msgStream == stream) msgStream = streams.err;
     return false;
@@ -77,6 +81,7 @@ bool wroteSomething(std::FILE* stream) { return std::ftell(stream) > 0; }
 
 void resetSettings(std::FILE* messages) {
     msgStream = messages;
+    forgetWriteErrors(nullptr);
     verbose = 0;
     listUnits = 0;
     autoNameChars = 0;
@@ -136,7 +141,7 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             } else {
                 progress("Management Team data\n");
             }
-            if (!saveOutputAllowed(line, streams) || !openOutput(line, true, output)) {
+            if (!saveOutputAllowed(line, streams) || !openOutput(line, true, streams, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;
@@ -151,7 +156,7 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
         case kTaskCheck: {
             const bool check = line.taskCode == kTaskCheck;
             progress(check ? "Check SQD files\n" : "Dump Team data\n");
-            if (!openOutput(line, false, output)) {
+            if (!openOutput(line, false, streams, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;

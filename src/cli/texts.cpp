@@ -1,5 +1,7 @@
 #include "cli/texts.h"
 
+#include "support/write_errors.h"
+
 namespace rostrix {
 
 const char kVersionBanner[] = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
@@ -22,14 +24,14 @@ void printUsage(std::FILE* out) {
         "   -e  use stdout instead of stderr",
     };
     for (const char* line : lines) {
-        std::fputs(line, out);
-        std::fputc('\n', out);
+        noteWrite(out, std::fputs(line, out) >= 0);
+        noteWrite(out, std::fputc('\n', out) != EOF);
     }
 }
 
 void printVersion(std::FILE* out) {
-    std::fputs(kVersionBanner, out);
-    std::fputs("\nWritten by the rostrix developers\ncompile option:\n", out);
+    noteWrite(out, std::fputs(kVersionBanner, out) >= 0);
+    noteWrite(out, std::fputs("\nWritten by the rostrix developers\ncompile option:\n", out) >= 0);
 }
 
 void printConsoleNote(std::FILE* out) {

@@ -1,10 +1,10 @@
 // What differs between the systems rostrix runs on, behind one interface:
 // binary mode for the standard streams, terminal detection, reserving the
-// standard descriptors, the steps that replace an output file only once its
-// new content is complete, and whether the tool has a console window of its
-// own. One source file per system implements it (with
-// early_removal.cpp, shared by all); the build picks the file, and no other
-// code tests the system.
+// standard descriptors, telling files apart, the temporary file that
+// replaces an output only once its new content is complete, and whether the
+// tool has a console window of its own. One source file per system
+// implements it (with temporary_file.cpp and console.cpp, shared by all); the
+// build picks the file, and no other code tests the system.
 #pragma once
 
 #include <cstdio>
@@ -12,9 +12,11 @@
 
 namespace rostrix::platform {
 
-// Opens the null device on each of the standard descriptors (input, output,
-// error) that is closed at start, so that no file the tool opens later can
-// take its place. Called once, first thing, by main.
+// Fills each standard descriptor (input, output, error) that is closed at
+// start with the null device opened the other way round (input for writing
+// only, output and error for reading only), so that no file the tool opens
+// later can take its place and every use of the closed stream still fails
+// (EBADF), as it would have. Called once, first thing, by main.
 void reserveStandardDescriptors();
 
 // Puts a standard stream into binary mode, so that the bytes of a save file
@@ -33,28 +35,53 @@ enum class FileKind {
 };
 FileKind fileKind(const char* path);
 
+// Whether `path` names the very file open as `stream` (the same file on the
+// same device, however either was reached); false when either cannot be
+// examined.
+bool sameFile(const char* path, std::FILE* stream);
+
 // The file a path finally names once every symbolic link is followed, so that
 // a link's target is replaced and the link stays; the path itself when it
 // cannot be resolved.
 std::string resolveLinks(const char* path);
 
-// Creates a new, empty file in the same directory as the regular file
-// `target`, with the target's permission bits, opened for writing ("wb" when
-// `binary`, else "w"); its name goes to *tempPath. Null, with errno set, when
-// the directory cannot take a new file.
-std::FILE* createFileBeside(const std::string& target, bool binary, std::string* tempPath);
+// A new file beside an output, whose content takes the output's place only
+// once it is whole. From before the file exists until it ends, it is removed
+// if the process ends early: by std::exit, or by a signal that ends the
+// process. It ends in exactly one of two ways, commit or abandon (the
+// destructor abandons). One at a time in a process.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile() { abandon(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-// Flushes the stream and asks the system to put its data on the disk: 0, or
-// an error number.
-int flushToDisk(std::FILE* stream);
+    // Creates the file, empty, in the directory of the regular file `target`,
+    // with the target's permission bits and, where the system lets the tool
+    // set them, its owner and group; open for writing ("wb" when `binary`,
+    // else "w"). false, with errno set, when the directory takes no new file.
+    bool create(const std::string& target, bool binary);
 
-// Puts the file at `from` in place of `to` in one step: 0, or an error number.
-int replaceFile(const std::string& from, const std::string& to);
+    // Whether it has been created and not yet ended.
+    bool active() const { return stream_ != nullptr; }
+    std::FILE* stream() const { return stream_; }
 
-// While a path is set here, the file it names is removed if the process ends
-// early: by std::exit, or by an interrupt or termination signal. An empty
-// path disarms it.
-void removeIfEndedEarly(const std::string& path);
+    // Puts the content on the disk, closes the file and puts it in the
+    // target's place. 0; else an error number, with *notReplaced true when
+    // the content was whole and only taking the target's place failed. On
+    // failure the target stays as it was. The temporary file is gone either
+    // way.
+    int commit(bool* notReplaced);
+
+    // Closes the file and removes it; the target stays as it was.
+    void abandon();
+
+private:
+    std::FILE* stream_ = nullptr;
+    std::string target_;
+    std::string path_;
+};
 
 // How the tool shares the console it runs in.
 struct ConsoleUse {

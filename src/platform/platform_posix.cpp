@@ -1,7 +1,7 @@
 // The platform interface on POSIX systems (Linux, and Emscripten's file
 // system in the browser).
 #include "platform/platform.h"
-#include "platform/ending_signals.h"
+#include "platform/system_steps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,10 @@ namespace rostrix::platform {
 void reserveStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is the one just found closed.
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // The lowest free descriptor is the one just found closed. Opened the
+        // other way round, so reading a closed input or writing a closed
+        // output still fails with EBADF.
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
         if (opened != -1 && opened != fd) close(opened);
     }
 }
@@ -27,36 +29,18 @@ void setBinaryMode(std::FILE*) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
-namespace {
-
-// Whether `path` names a standard stream or another open descriptor
-// (/dev/stdout, /dev/fd/1, /proc/self/fd/1): that is written where the
-// descriptor points, never replaced, even when it leads to a regular file.
-bool namesADescriptor(const char* path) {
-    std::string hop = path;
-    for (int links = 0; links < 40; ++links) {
-        if (hop.rfind("/dev/", 0) == 0 || hop.rfind("/proc/", 0) == 0) return true;
-        char target[4096];
-        const ssize_t length = readlink(hop.c_str(), target, sizeof target - 1);
-        if (length <= 0) return false;
-        target[length] = '\0';
-        if (target[0] == '/') {
-            hop = target;
-        } else {
-            const std::size_t slash = hop.rfind('/');
-            hop = (slash == std::string::npos ? std::string() : hop.substr(0, slash + 1)) + target;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 FileKind fileKind(const char* path) {
-    if (namesADescriptor(path)) return FileKind::Other;
     struct stat status;
     if (stat(path, &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
     return S_ISREG(status.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+bool sameFile(const char* path, std::FILE* stream) {
+    const int fd = fileno(stream);
+    struct stat named;
+    struct stat opened;
+    if (fd == -1 || stat(path, &named) != 0 || fstat(fd, &opened) != 0) return false;
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 std::string resolveLinks(const char* path) {
@@ -67,25 +51,44 @@ std::string resolveLinks(const char* path) {
     return result;
 }
 
-std::FILE* createFileBeside(const std::string& target, bool binary, std::string* tempPath) {
+std::FILE* createBeside(const std::string& target, bool binary, std::string* path) {
     struct stat status;
     if (stat(target.c_str(), &status) != 0) return nullptr;
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // A hidden name that says whose it is, should it ever be left behind.
-    std::string name = directory + "." + base + ".rostrix-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd == -1) return nullptr;
+    // mkstemp fills in the armed name itself, so the file never exists
+    // unarmed.
+    char* name = armRemoval(directory + "." + base + ".rostrix-XXXXXX");
+    if (name == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    const int fd = mkstemp(name);
+    if (fd == -1) {
+        const int error = errno;
+        disarmRemoval();
+        errno = error;
+        return nullptr;
+    }
+    // The owner first: a change of owner may clear the set-user-ID and
+    // set-group-ID bits that fchmod then puts back. Only root may give the
+    // file away; anyone may give it a group they belong to. Where neither is
+    // allowed the file stays the user's own, as any file they make.
+    if (fchown(fd, status.st_uid, status.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
+        errno = 0;
+    }
     std::FILE* stream = nullptr;
     if (fchmod(fd, status.st_mode & 07777) != 0 || (stream = fdopen(fd, binary ? "wb" : "w")) == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(name.c_str());
+        unlink(name);
+        disarmRemoval();
         errno = error;
         return nullptr;
     }
-    *tempPath = name;
+    *path = name;
     return stream;
 }
 
@@ -103,7 +106,7 @@ int replaceFile(const std::string& from, const std::string& to) {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 struct sigaction previousActions[kEndingSignalCount];
 
@@ -118,7 +121,9 @@ void installEndingHandlers(void (*handler)(int)) {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = handler;
+        // No other ending signal may cut the removal short.
         sigemptyset(&action.sa_mask);
+        for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
         sigaction(kEndingSignals[i], &action, nullptr);
     }
 }

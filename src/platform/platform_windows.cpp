@@ -3,7 +3,7 @@
 // the system's ANSI code page, as the program receives them (code page 932,
 // Shift_JIS, on a Japanese system).
 #include "platform/platform.h"
-#include "platform/ending_signals.h"
+#include "platform/system_steps.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -34,6 +34,8 @@ int errnoOf(DWORD error) {
             return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
         case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT:
         case ERROR_CURRENT_DIRECTORY:
@@ -85,7 +87,9 @@ void reserveStandardDescriptors() {
         // (-1), or the runtime's mark for a missing one (-2).
         const intptr_t handle = _get_osfhandle(fd);
         if (handle != -1 && handle != -2) continue;
-        const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        // Opened the other way round, so reading a closed input or writing a
+        // closed output still fails with EBADF.
+        const int opened = _open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
         if (opened == -1) continue;
         if (opened != fd) {
             _dup2(opened, fd);
@@ -111,19 +115,46 @@ FileKind fileKind(const char* path) {
     return (status.st_mode & _S_IFMT) == _S_IFREG ? FileKind::Regular : FileKind::Other;
 }
 
+namespace {
+
+// Which file a handle is open on: its volume and its index there.
+bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, info) != 0;
+}
+
+}  // namespace
+
+bool sameFile(const char* path, std::FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd < 0) return false;
+    BY_HANDLE_FILE_INFORMATION opened;
+    if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &opened)) return false;
+    // No access asked and every sharing allowed: this disturbs no one who
+    // holds the file.
+    const HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = identify(named, &info);
+    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+    return known && info.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+           info.nFileIndexHigh == opened.nFileIndexHigh && info.nFileIndexLow == opened.nFileIndexLow;
+}
+
 // The path as given: replacing a file by renaming on Windows replaces a
 // symbolic link itself rather than its target, and links are rare there
 // (making one takes special rights), so they are not followed.
 std::string resolveLinks(const char* path) { return path; }
 
-std::FILE* createFileBeside(const std::string& target, bool binary, std::string* tempPath) {
+std::FILE* createBeside(const std::string& target, bool binary, std::string* path) {
     const DWORD targetAttributes = GetFileAttributesA(target.c_str());
     if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
         errno = errnoOf(GetLastError());
         return nullptr;
     }
     // Windows has one permission bit, read-only, and the target passed the
-    // check for writing; hidden and system files stay so once replaced.
+    // check for writing. Replacing keeps the target's attributes, owner and
+    // access list; these are for a target that is gone by then.
     const DWORD attributes =
         (targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_NORMAL;
     const std::size_t start = nameStart(target);
@@ -134,12 +165,20 @@ std::FILE* createFileBeside(const std::string& target, bool binary, std::string*
         std::snprintf(suffix, sizeof suffix, "%lx%x", static_cast<unsigned long>(GetCurrentProcessId()),
                       static_cast<unsigned>(GetTickCount()) + ++counter * 7919u);
         const std::string name = prefix + suffix;
+        // Armed before the file exists, and disarmed again should the name
+        // be taken: it holds this process's number and the time, so such a
+        // file is one that an earlier run left behind.
+        if (armRemoval(name) == nullptr) {
+            errno = ENOMEM;
+            return nullptr;
+        }
         // Shared for deletion, so that the file can be removed while still
         // open when the process ends early.
         const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, attributes, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
+            disarmRemoval();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
             errno = errnoOf(error);
             return nullptr;
@@ -149,6 +188,7 @@ std::FILE* createFileBeside(const std::string& target, bool binary, std::string*
             const int error = errno;
             CloseHandle(handle);
             DeleteFileA(name.c_str());
+            disarmRemoval();
             errno = error;
             return nullptr;
         }
@@ -157,10 +197,11 @@ std::FILE* createFileBeside(const std::string& target, bool binary, std::string*
             const int error = errno;
             _close(fd);
             DeleteFileA(name.c_str());
+            disarmRemoval();
             errno = error;
             return nullptr;
         }
-        *tempPath = name;
+        *path = name;
         return stream;
     }
     errno = EEXIST;
@@ -175,9 +216,66 @@ int flushToDisk(std::FILE* stream) {
     return 0;
 }
 
+namespace {
+
+// A path in the system's ANSI code page as the full wide path that the wide
+// calls take (ReplaceFileW takes no relative path under Wine).
+std::wstring widen(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (fullLength == 0) {
+        wide.resize(static_cast<std::size_t>(length - 1));
+        return wide;
+    }
+    std::wstring full(fullLength, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
+    full.resize(written < fullLength ? written : fullLength - 1);
+    return full;
+}
+
+// Whether a failed replace may be only another program holding the file for
+// a while (the game, a virus scanner, an indexer).
+bool heldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+#ifndef REPLACEFILE_IGNORE_ACL_ERRORS
+#define REPLACEFILE_IGNORE_ACL_ERRORS 0x00000004
+#endif
+
+}  // namespace
+
 int replaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    return errnoOf(GetLastError());
+    const std::wstring source = widen(from);
+    const std::wstring target = widen(to);
+    // About two seconds in all for another program to let the file go.
+    constexpr int kAttempts = 21;
+    constexpr DWORD kPause = 100;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) Sleep(kPause);
+        // ReplaceFileW keeps the target's access list, attributes and
+        // creation time, which a rename would lose.
+        if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+            return 0;
+        }
+        error = GetLastError();
+        // A target that is gone (taken away meanwhile, or removed by a
+        // replace that failed half-way) has nothing left to keep: the new
+        // content is moved to its name, so that it is never lost.
+        if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+            error = GetLastError();
+        }
+        if (!heldByAnother(error)) break;
+    }
+    return errnoOf(error);
 }
 
 namespace {

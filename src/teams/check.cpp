@@ -6,6 +6,7 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/verdict.h"
+#include "support/write_errors.h"
 #include "teams/file_frame.h"
 
 namespace rostrix {
@@ -16,7 +17,7 @@ void writeLine(std::FILE* out, const char* path, const char* verdict, const std:
                const std::string& reasons) {
     std::string line = path;
     line.append("\t").append(verdict).append("\t").append(player).append("\t").append(reasons).append("\n");
-    std::fwrite(line.data(), 1, line.size(), out);
+    noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
 }
 
 // Judges the file whose read into ploadBuffer gave `read` and `report`.

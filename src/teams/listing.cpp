@@ -5,6 +5,7 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
+#include "support/write_errors.h"
 #include "teams/file_frame.h"
 
 namespace rostrix {
@@ -45,8 +46,8 @@ public:
     }
     // Writes `path`, then the text.
     void write(std::FILE* out, const char* path) const {
-        std::fputs(path, out);
-        std::fwrite(text_, 1, length_, out);
+        noteWrite(out, std::fputs(path, out) >= 0);
+        noteWrite(out, std::fwrite(text_, 1, length_, out) == length_);
     }
 
 private:

@@ -208,6 +208,10 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
          "", Written::NoFile, "/dev/full"},
         {"VersionToFullStdout", {"-v"}, "", "fail to fclose stdout in main : " + kDiskFull + "\n", 1, "",
          Written::NoFile, "/dev/full"},
+        // More than a buffer of messages: the first write that failed names
+        // the reason, not a later flush.
+        {"BufferOfMessagesToFullStdout", {"-V", "-e", "-k", pathOfLength(dir_.path(), 2100)}, "",
+         "fail to fclose stdout in main : " + kDiskFull + "\n", 1, "", Written::NoFile, "/dev/full"},
         // An output that names a directory.
         {"ListIntoDirectory", {"-o", "dir", "-l", "a.sqd"}, "", "fail to fopen dir in main : Is a directory\n", 255},
         {"UnitsIntoDirectory", {"-o", "dir", "-k", "a.sqd"}, "", "fail to fopen dir in main : Is a directory\n", 255},

@@ -1,7 +1,8 @@
 // The -o output is replaced only by complete content, end to end with the
 // real executable in surroundings that need POSIX to set up: runs cut short
-// by a signal or a file-size limit, a FIFO as the script, standard error
-// closed, a memory limit, a terminal as standard output.
+// by a signal or a file-size limit, a FIFO as the script, closed standard
+// streams, a memory limit, a terminal as standard output, files reached
+// through /dev/fd, other names and other owners.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ struct Surroundings {
     std::string input = "/dev/null";  // standard input
     std::string output;            // standard output (a file), or empty for a scratch file
     bool appendOutput = false;     // standard output opened to append (>>)
+    bool closeInput = false;       // standard input closed (<&-)
+    bool closeOutput = false;      // standard output closed (>&-)
     bool closeError = false;       // standard error closed (2>&-)
     rlim_t fileSizeLimit = RLIM_INFINITY;     // ulimit -f, in bytes
     rlim_t addressSpaceLimit = RLIM_INFINITY;  // ulimit -v, in bytes
@@ -67,6 +70,9 @@ pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (errFd < 0 || ::dup2(errFd, 2) < 0) ::_exit(127);
     }
+    // Closed last, so that no file opened above takes their place.
+    if (s.closeInput) ::close(0);
+    if (s.closeOutput) ::close(1);
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = s.fileSizeLimit;
     if (s.fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -76,6 +82,7 @@ pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
     ::execv(argv[0], argv.data());
     ::_exit(127);
 }
@@ -118,6 +125,7 @@ protected:
         for (int n = 0; n < 17; ++n) seventeen += "a.sqd\t0\n";
         writeText(dir_.file("seventeen.txt"), seventeen);
         writeText(dir_.file("none.txt"), "# nothing\n");
+        writeText(dir_.file("vek.txt"), "-\tV\ta.sqd\t0\t4\n");
         // What the output holds before each run: an older save, 0600.
         SaveBuilder old;
         old.player("Old").unit(0, "OLD", 9).team(0, "Kept", "P", 9).slot(0, 0, 0, 4);
@@ -159,6 +167,8 @@ struct Interruption {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
     int signal = 0;      // sent while the run waits for its script
+    bool closeInput = false;
+    bool closeError = false;
 };
 
 const std::vector<Interruption> kInterruptions = {
@@ -172,6 +182,11 @@ const std::vector<Interruption> kInterruptions = {
     {"SIGINT", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGINT, RLIM_INFINITY, false, SIGINT},
     {"SIGTERM", {"-o", "out.sqd", "-b", "script.fifo"}, 128 + SIGTERM, RLIM_INFINITY, false, SIGTERM},
     {"SIGHUP", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGHUP, RLIM_INFINITY, false, SIGHUP},
+    {"SIGQUIT", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGQUIT, RLIM_INFINITY, false, SIGQUIT},
+    // A closed standard input is no empty script: the read fails.
+    {.name = "closed standard input, -m", .args = {"-o", "out.sqd", "-m"}, .status = 1, .closeInput = true},
+    {.name = "closed standard input, -b", .args = {"-o", "out.sqd", "-b"}, .status = 1, .closeInput = true},
+    {.name = "closed standard error", .args = {"-o", "out.sqd", "-b", "dir"}, .status = 1, .closeError = true},
 };
 
 // Runs one interruption: with a signal, the script is a FIFO that gets one
@@ -179,6 +194,8 @@ const std::vector<Interruption> kInterruptions = {
 int interrupt(const Interruption& c, Surroundings s, const std::string& dir) {
     s.fileSizeLimit = c.fileSizeLimit;
     s.ignoreFileSizeSignal = c.ignoreFileSizeSignal;
+    s.closeInput = c.closeInput;
+    s.closeError = c.closeError;
     if (c.signal == 0) return runIn(c.args, s);
     const std::string fifo = dir + "/script.fifo";
     ::unlink(fifo.c_str());
@@ -260,6 +277,12 @@ TEST_F(SafeOutput, AScriptThatNamesTheOutputReadsItsOldContent) {
     writeText(dir_.file("t.txt"), "a.sqd\t1\n");
     ASSERT_EQ(runIn({"-o", "t.txt", "-m", "t.txt"}, here()), 0);
     EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
+    // Standard input's own file is replaced too, so it is read whole first.
+    writeText(dir_.file("t.txt"), "a.sqd\t1\n");
+    Surroundings s = here();
+    s.input = dir_.file("t.txt");
+    ASSERT_EQ(runIn({"-o", "t.txt", "-m"}, s), 0);
+    EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
 }
 
 TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
@@ -277,14 +300,24 @@ TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
               "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\na.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n");
 }
 
-TEST_F(SafeOutput, StandardOutputByNameIsWrittenWhereItPoints) {
-    // -o /dev/stdout writes through the descriptor the shell opened, as any
-    // program would, even when it leads to a regular file: the file is
-    // written, never replaced by another, so the shell's descriptor still
-    // names it afterwards.
+// "../" repeated to climb from `directory` to the root.
+std::string upToRoot(const std::string& directory) {
+    std::string climb;
+    for (const auto& part : fs::path(directory).relative_path()) {
+        if (!part.empty()) climb += "../";
+    }
+    return climb;
+}
+
+TEST_F(SafeOutput, StandardOutputsOwnFileIsWrittenThroughItWhateverItsName) {
+    // Standard output's file is the user's redirection, however -o reaches
+    // it: the listing goes through it (>> appends to it), and the file is
+    // never replaced by another, so the shell's descriptor still names it.
     const std::string listing = "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"
                                 "a.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n";
-    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const std::string relative = upToRoot(dir_.path()) + "dev/fd/1";
+    for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
+                                    relative, dir_.file("listing.txt"), std::string("listing.txt")}) {
         SCOPED_TRACE(name);
         writeText(dir_.file("listing.txt"), "earlier\n");
         struct stat before;
@@ -296,7 +329,124 @@ TEST_F(SafeOutput, StandardOutputByNameIsWrittenWhereItPoints) {
         struct stat after;
         ASSERT_EQ(::stat(dir_.file("listing.txt").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(fileText(dir_.file("listing.txt")), listing);
+        EXPECT_EQ(fileText(dir_.file("listing.txt")), "earlier\n" + listing);
+        EXPECT_EQ(names(), (std::set<std::string>{"a.sqd", "dir", "listing.txt", "none.txt", "seventeen.txt",
+                                                  "team.txt", "vek.txt"}));
+    }
+    // What the shell writes after the run lands after the listing.
+    const std::string command = "cd '" + dir_.path() + "' && { '" + toolPath() + "' -o " + relative +
+                                " -l a.sqd; echo TRAILER; } > group.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(fileText(dir_.file("group.txt")), listing + "TRAILER\n");
+}
+
+TEST_F(SafeOutput, ARegularFileIsReplacedWhereverItLies) {
+    // A file system of devices by name holds regular files too.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    TempDir place;  // only for a unique name
+    const std::string shm = "/dev/shm/" + fs::path(place.path()).filename().string() + ".sqd";
+    const auto besideIt = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator("/dev/shm")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(fs::path(shm).filename().string()) != std::string::npos) found.insert(name);
+        }
+        return found;
+    };
+    writeFileBytes(shm, oldSave_);
+    const std::set<std::string> alone{fs::path(shm).filename().string()};
+    // Given up: the old content stays, nothing beside it.
+    EXPECT_EQ(runIn({"-o", shm, "-m", "seventeen.txt"}, here()), 0);
+    EXPECT_EQ(readFileBytes(shm), oldSave_);
+    EXPECT_EQ(besideIt(), alone);
+    // Complete: a new file takes its place.
+    struct stat before;
+    ASSERT_EQ(::stat(shm.c_str(), &before), 0);
+    EXPECT_EQ(runIn({"-o", shm, "-m", "team.txt"}, here()), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(shm.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::file_size(shm), kSaveFileSize);
+    EXPECT_EQ(besideIt(), alone);
+    fs::remove(shm);
+}
+
+TEST_F(SafeOutput, AReplacedSaveKeepsItsOwnerAndGroupAndItsOtherNamesTheOldContent) {
+    putOldOutput();
+    fs::create_hard_link(dir_.file("out.sqd"), dir_.file("other.sqd"));
+    const bool root = ::geteuid() == 0;
+    // Root replacing a save that belongs to someone else.
+    const uid_t owner = 65534;
+    const gid_t group = 65534;
+    if (root) {
+        ASSERT_EQ(::chown(dir_.file("out.sqd").c_str(), owner, group), 0);
+    }
+    EXPECT_EQ(runIn({"-o", "out.sqd", "-m", "team.txt"}, here()), 0);
+    EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), kSaveFileSize);
+    EXPECT_EQ(fs::status(dir_.file("out.sqd")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // The other name is another file now, with what the save held before.
+    EXPECT_EQ(readFileBytes(dir_.file("other.sqd")), oldSave_);
+    if (!root) GTEST_SKIP() << "giving a file to another owner takes root";
+    struct stat status;
+    ASSERT_EQ(::stat(dir_.file("out.sqd").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+}
+
+// A closed standard stream fails wherever it is used, as it would without
+// the null device that keeps its place; a file the run opens never takes it.
+struct ClosedStream {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    bool saveMade = false;  // out.sqd ends up a whole new save (else as it was)
+};
+
+TEST_F(SafeOutput, ClosedStandardStreamsFailAsTheyWould) {
+    const std::string bad = "Bad file descriptor";
+    const std::string lostStdout = "fail to fclose stdout in main : " + bad + "\n";
+    const std::string lostSave = "fail to fwrite in saveSQDBLOCK : " + bad + "\ntask aborted.\n";
+    const std::string noScript = "fail to read script : " + bad + "\ntask aborted.\n";
+    const std::vector<std::pair<std::string, std::vector<ClosedStream>>> tables = {
+        {"input",
+         {{"-m", {"-o", "out.sqd", "-m"}, 1, noScript},
+          {"-b", {"-o", "out.sqd", "-b", "-"}, 1, noScript},
+          {"-m to standard output", {"-m"}, 1, noScript},
+          {"-l", {"-l", "-"}, 0, "fail to read - : " + bad + "\n"}}},
+        {"output",
+         {{"-l", {"-l", "a.sqd"}, 1, lostStdout},
+          {"-k", {"-k", "a.sqd"}, 1, lostStdout},
+          {"-m", {"-m", "team.txt"}, 1, lostSave},
+          {"-b", {"-b", "vek.txt"}, 1, lostSave},
+          {"-v", {"-v"}, 1, lostStdout},
+          {"-h", {"-h"}, 1, lostStdout},
+          {"-e", {"-e", "-o", "out.sqd", "-m", "team.txt"}, 0, "", true},
+          {"-o", {"-o", "out.sqd", "-m", "team.txt"}, 0, "", true}}},
+        {"error",
+         {{"-b", {"-o", "out.sqd", "-b", "dir"}, 1, ""},
+          {"-V -m", {"-V", "-o", "out.sqd", "-m", "team.txt"}, 0, "", true}}},
+    };
+    for (const auto& [stream, cases] : tables) {
+        for (const ClosedStream& c : cases) {
+            SCOPED_TRACE(stream + " closed, " + c.name);
+            putOldOutput();
+            Surroundings s = here();
+            s.closeInput = stream == "input";
+            s.closeOutput = stream == "output";
+            s.closeError = stream == "error";
+            writeText(io_.file("err"), "");
+            const std::set<std::string> before = names();
+            EXPECT_EQ(runIn(c.args, s), c.status);
+            EXPECT_EQ(err(), c.err);
+            if (c.saveMade) {
+                EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), kSaveFileSize);
+            } else {
+                EXPECT_EQ(readFileBytes(dir_.file("out.sqd")), oldSave_);
+            }
+            EXPECT_EQ(names(), before);
+        }
     }
 }
 

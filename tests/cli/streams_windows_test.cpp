@@ -2,8 +2,10 @@
 // standard output passes unchanged through a stream that is text by default,
 // listings and messages end their lines with CRLF, scripts are read whole
 // (CRLF, LF, a lone CR and a 0x1A byte), paths are Shift_JIS under code page
-// 932, error texts are the C runtime's own, and an existing output is
-// replaced only by complete content. Output bytes are compared raw here.
+// 932, error texts are the C runtime's own, closed standard streams fail
+// when used, and an existing output is replaced only by complete content,
+// keeping what the file was, and waits for a program that holds it. Output
+// bytes are compared raw here.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -17,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/process.h"
@@ -272,6 +275,113 @@ TEST_F(WindowsStreams, ClosedStandardStreamsLendNothingToTheOutput) {
     EXPECT_EQ(rawRun({"-l", "out.sqd"}).out,
               crlf("out.sqd\t0\t-1\t-1\t-1\t-1\t0\t7\tP2\tB\x1A" "eta\t\t\tU2\n"
                    "out.sqd\t1\t1\t1\t2\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n"));
+}
+
+struct ClosedStream {
+    const char* name;
+    std::vector<std::string> args;
+    const char* closed;  // "in" or "out"
+    std::string err;
+    int status;
+};
+
+// A closed standard stream fails wherever it is used, as it would without
+// the null device that keeps its place.
+TEST_F(WindowsStreams, ClosedStandardStreamsFailWhenUsed) {
+    writeFileBytes("team.txt", asBytes("a.sqd\t0\n"));
+    const std::string old = "an earlier save\r\n";
+    const std::vector<ClosedStream> cases = {
+        {"ScriptOnClosedInput", {"-o", "out.sqd", "-m"}, "in",
+         crlf("fail to read script : " + std::string(std::strerror(EBADF)) + "\ntask aborted.\n"), 1},
+        {"ListingToClosedOutput", {"-l", "a.sqd"}, "out", message("fail to fclose ", "stdout in main : ", EBADF), 1},
+        {"VersionToClosedOutput", {"-v"}, "out", message("fail to fclose ", "stdout in main : ", EBADF), 1},
+        {"SaveToClosedOutput", {"-m", "team.txt"}, "out",
+         crlf("fail to fwrite in saveSQDBLOCK : " + std::string(std::strerror(EBADF)) + "\ntask aborted.\n"), 1},
+    };
+    for (const ClosedStream& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes("out.sqd", asBytes(old));
+        TempDir io;
+        writeFileBytes(io.file("in"), {});
+        std::vector<std::string> command{toolPath()};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const std::string closed = c.closed;
+        const int status = runProgram(command, closed == "in" ? "" : io.file("in"),
+                                      closed == "out" ? "" : io.file("out"), io.file("err"));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(asText(readFileBytes(io.file("err"))), c.err);
+        EXPECT_TRUE(asText(readFileBytes("out.sqd")) == old);
+        EXPECT_EQ(leftovers(), std::set<std::string>{});
+    }
+}
+
+// Creation time, as a number.
+ULONGLONG createdAt(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<ULONGLONG>(data.ftCreationTime.dwHighDateTime) << 32) | data.ftCreationTime.dwLowDateTime;
+}
+
+TEST_F(WindowsStreams, AReplacedOutputKeepsItsAttributesAndCreationTime) {
+    writeFileBytes("out.sqd", asBytes("an earlier save\r\n"));
+    // Set on the old file, kept by the new one.
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesA("out.sqd", attributes));
+    const HANDLE file = CreateFileA("out.sqd", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME past;
+    past.dwHighDateTime = 0x01D00000;  // in 2014
+    past.dwLowDateTime = 0;
+    const bool timeSet = SetFileTime(file, &past, nullptr, nullptr) != 0;
+    CloseHandle(file);
+    // Wine keeps no creation time of its own (it shows one the Linux file
+    // system has): only where the one set reads back is it compared.
+    const ULONGLONG created = createdAt("out.sqd");
+    const bool timeKept = timeSet && created == (static_cast<ULONGLONG>(past.dwHighDateTime) << 32);
+
+    EXPECT_EQ(rawRun({"-o", "out.sqd", "-l", "a.sqd"}).status, 0);
+    EXPECT_EQ(asText(readFileBytes("out.sqd")), crlf(kTeamLines));
+    EXPECT_EQ(GetFileAttributesA("out.sqd") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), FILE_ATTRIBUTE_HIDDEN);
+    if (timeKept) {
+        EXPECT_EQ(createdAt("out.sqd"), created);
+    }
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+}
+
+TEST_F(WindowsStreams, AnOutputHeldByAnotherProgramIsReplacedOnceReleasedOrKept) {
+    const std::string old = "an earlier save\r\n";
+    const std::string script = "a.sqd\t0\n";
+    // Held without FILE_SHARE_DELETE, as a game or a virus scanner may hold
+    // it: no file can take its place meanwhile.
+    const auto hold = [] {
+        return CreateFileA("out.sqd", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    };
+
+    writeFileBytes("out.sqd", asBytes(old));
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+        Sleep(400);
+        CloseHandle(held);
+    });
+    const RawRun waited = rawRun({"-o", "out.sqd", "-m"}, script);
+    release.join();
+    EXPECT_EQ(waited.err, "");
+    EXPECT_EQ(waited.status, 0);
+    EXPECT_EQ(readFileBytes("out.sqd").size(), kSaveFileSize);
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+
+    writeFileBytes("out.sqd", asBytes(old));
+    held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const RawRun kept = rawRun({"-o", "out.sqd", "-m"}, script);
+    CloseHandle(held);
+    EXPECT_EQ(kept.err, message("fail to replace ", "out.sqd : ", EACCES));
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_TRUE(asText(readFileBytes("out.sqd")) == old);
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
 
 }  // namespace
