@@ -7,7 +7,7 @@
 #
 # Usage: scripts/web.sh [--no-test | --bench]
 #   --no-test  build the page only
-#   --bench    build it, then time loading 100 saves in the page (web/bench.js)
+#   --bench    build it, then time opening 100 and 1,000 saves in the page (web/bench.js)
 # ROSTRIX_NATIVE_DIR names the native build to compare with (default: build/,
 # made here with rostrix and the sample saves when it lacks them).
 set -euo pipefail

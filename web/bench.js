@@ -1,7 +1,8 @@
-// How long the page takes to load 100 save files and draw their teams, in
-// headless Chromium: from the file picker's change event to the frame after
-// the cards are in the page. A measurement, not a test: it prints the times
-// of 5 rounds (each in a fresh tab) and their median.
+// How long the page takes to open 100 and 1,000 save files in headless
+// Chromium, from the file picker's change event: to the first screen (the
+// first files drawn, the page answering), and to every file open. Then how
+// long the page takes to answer a click with that many files open. A
+// measurement, not a test: it prints each round and the medians.
 // Usage: scripts/web.sh --bench
 'use strict';
 const fs = require('fs');
@@ -9,46 +10,61 @@ const os = require('os');
 const path = require('path');
 const h = require('./tests/harness');
 
-const COUNT = 100;
-const ROUNDS = 5;
+const COUNTS = [100, 1000];
+const ROUNDS = 3;
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function round(browser, files) {
+  const { tab } = await h.openPage(browser, { width: 1440, height: 900 });
+  const measured = tab.evaluate(() => new Promise((resolve) => {
+    let start = 0;
+    let first = 0;
+    document.getElementById('open').addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
+    document.addEventListener('rostrix-first-files', () => { first = performance.now() - start; }, { once: true });
+    document.addEventListener('rostrix-files-loaded', (e) => {
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ first, all: performance.now() - start, ...e.detail })));
+    }, { once: true });
+  }));
+  await (await tab.$('#open')).uploadFile(...files);
+  const r = await measured;
+  // A click on a unit, answered: the pick is drawn in the next frame.
+  r.click = await tab.evaluate(() => new Promise((resolve) => {
+    const unit = document.querySelector('button.unit');
+    const t = performance.now();
+    unit.click();
+    requestAnimationFrame(() => resolve(performance.now() - t));
+  }));
+  await tab.close();
+  return r;
+}
 
 (async () => {
-  // 100 saves with names of their own, copies of the three samples in turn.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-bench-'));
-  const files = [];
-  for (let i = 0; i < COUNT; i++) {
-    const sample = h.samples[i % h.samples.length];
-    const file = path.join(dir, `${String(i).padStart(3, '0')}-${sample}`);
-    fs.copyFileSync(path.join(h.samplesDir(), sample), file);
-    files.push(file);
-  }
   const browser = await h.launch();
-  const times = [];
   try {
-    for (let round = 0; round < ROUNDS; round++) {
-      const { tab } = await h.openPage(browser);
-      const measured = tab.evaluate(() => new Promise((resolve) => {
-        let start = 0;
-        document.getElementById('open').addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
-        document.addEventListener('rostrix-files-loaded', (e) => {
-          const t = performance.now(); void document.body.offsetHeight; e.detail.layoutMs = performance.now() - t;
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve({
-            total: performance.now() - start, ...e.detail, cards: document.querySelectorAll('section.file .card').length,
-          })));
-        }, { once: true });
-      }));
-      const input = await tab.$('#open');
-      await input.uploadFile(...files);
-      const r = await measured;
-      times.push(r.total);
-      console.log(`round ${round + 1}: ${r.total.toFixed(1)} ms to draw ${r.cards} cards of ${COUNT} files `
-        + `(reading ${r.readMs.toFixed(1)} ms, listing ${r.listMs.toFixed(1)} ms, making the cards ${r.drawMs.toFixed(1)} ms, layout ${r.layoutMs.toFixed(1)} ms)`);
-      await tab.close();
+    for (const count of COUNTS) {
+      // Saves with names and bytes of their own, made from the three samples.
+      const files = [];
+      for (let i = 0; i < count; i++) {
+        const sample = h.samples[i % h.samples.length];
+        const file = path.join(dir, `${String(i).padStart(4, '0')}-${sample}`);
+        fs.writeFileSync(file, h.variant(fs.readFileSync(path.join(h.samplesDir(), sample)), i));
+        files.push(file);
+      }
+      const rounds = [];
+      for (let n = 0; n < ROUNDS; n++) {
+        const r = await round(browser, files);
+        rounds.push(r);
+        console.log(`${count} saves, round ${n + 1}: first screen ${r.first.toFixed(0)} ms, all open ${r.all.toFixed(0)} ms `
+          + `(reading ${r.readMs.toFixed(0)} ms, rostrix -c and -l ${r.listMs.toFixed(0)} ms, drawing ${r.drawMs.toFixed(0)} ms), `
+          + `a click answered in ${r.click.toFixed(0)} ms`);
+      }
+      console.log(`${count} saves, median: first screen ${median(rounds.map((r) => r.first)).toFixed(0)} ms, `
+        + `all open ${median(rounds.map((r) => r.all)).toFixed(0)} ms (target: first screen under 1000 ms)`);
+      for (const f of files) fs.rmSync(f);
     }
   } finally {
     await browser.close();
     fs.rmSync(dir, { recursive: true });
   }
-  times.sort((a, b) => a - b);
-  console.log(`median: ${times[Math.floor(ROUNDS / 2)].toFixed(1)} ms for ${COUNT} saves (target: under 500 ms)`);
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -137,4 +137,74 @@ function firstDifference(a, b) {
   return a.length === b.length ? -1 : n;
 }
 
-Object.assign(module.exports, { scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
+// A valid save that differs from `bytes`: byte `n` of a region the tool
+// never reads is changed, and the checksum summed again.
+function variant(bytes, n = 0) {
+  const out = Buffer.from(bytes);
+  out[213510 + n] ^= 0x5a;
+  let sum = 0;
+  for (let i = 0; i < CHECKSUM_AT; i++) sum += out[i];
+  out.writeUInt32LE(sum >>> 0, CHECKSUM_AT);
+  return out;
+}
+
+Object.assign(module.exports, { variant, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
+
+// ------------------------------------------------------ the page as a player
+// The commands the page shows, each its own <code>.
+const commands = (tab) => tab.$$eval('#commands code', (n) => n.map((c) => c.textContent));
+
+// Adds team `title` ("0. 円卓") of the open file `fileName` with its card's button.
+async function addWholeTeam(tab, fileName, title) {
+  const button = await tab.evaluateHandle((f, t) => {
+    const section = [...document.querySelectorAll('section.file')].find((s) => s.querySelector('h3').textContent === f);
+    const card = [...section.querySelectorAll('.card')].find((c) => c.querySelector('h4').textContent === t);
+    return card.querySelector('button.add');
+  }, fileName, title);
+  await button.click();
+}
+
+// Picks a unit and places it with the keyboard alone.
+async function placeByKeyboard(tab, fileId, unit, cell) {
+  await tab.focus(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
+  await tab.keyboard.press('Enter');
+  await tab.focus(`#composer .place[data-cell="${cell}"]`);
+  await tab.keyboard.press('Enter');
+}
+
+// Picks a unit and places it with the mouse.
+async function placeByMouse(tab, fileId, unit, cell) {
+  await tab.click(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
+  await tab.click(`#composer .place[data-cell="${cell}"]`);
+}
+
+const { execFileSync } = require('child_process');
+const sjisText = new TextDecoder('shift_jis');
+
+// Downloads the save and the scripts, runs the shown commands with sh in a
+// folder holding the samples (and `extra`), the native rostrix first on the
+// PATH, and compares the saves byte for byte (the date stamps excepted).
+async function compareWithCommandLine(tab, downloads, extra = {}) {
+  for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
+  const shown = await commands(tab);
+  const words = (c) => c.split(' ');
+  const saveName = await tab.$eval('#out-name', (n) => n.value);
+  const scriptNames = shown.map((c) => words(c)[words(c).length - 1].replace(/^'|'$/g, ''));
+  await tab.click('#dl-save');
+  const save = await waitForFile(path.join(downloads, saveName), SAVE_SIZE);
+  await tab.click('#dl-script');
+  const scripts = {};
+  for (const name of scriptNames) scripts[name] = await waitForFile(path.join(downloads, name));
+  const dir = scratchDir({ ...extra, ...scripts });
+  for (const c of shown) {
+    execFileSync('sh', ['-c', c], { cwd: dir, env: { ...process.env, PATH: `${path.dirname(nativeTool())}:${process.env.PATH}` } });
+  }
+  const made = fs.readFileSync(path.join(dir, saveName));
+  fs.rmSync(dir, { recursive: true });
+  if (!checksumOk(save)) throw new Error('the downloaded save carries a wrong checksum');
+  const at = firstDifference(withDatesOf(save, made), made);
+  if (at !== -1) throw new Error(`the page's save differs at byte ${at} from: ${shown.join(' && ')}`);
+  return { commands: shown, scripts, save, made };
+}
+
+Object.assign(module.exports, { commands, addWholeTeam, placeByKeyboard, placeByMouse, compareWithCommandLine, sjisText });

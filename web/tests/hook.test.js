@@ -92,3 +92,28 @@ test('hook: runs start afresh, with none of the last run\'s files, replaced ones
   assert.deepEqual(names.files, []);
   assert.equal(names.err, 'fail to open a.txt : No such file or directory\n');
 });
+
+test('hook: each run is a process of its own: what one run sets never reaches the next', async () => {
+  const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')).toString('base64');
+  const vek = '-\t-\tsky.sqd\t0\t4\tsky.sqd\t1\t4\n';
+  // [the run before, the run after, what the run after gives alone]
+  const cases = [
+    [['-V', '-l', 'sky.sqd'], ['-l', 'sky.sqd']],
+    [['-a2', '-rv', '-o', 'a.sqd', '-b', 'v.txt'], ['-o', 'b.sqd', '-b', 'v.txt']],
+    [['-e', '-l', 'nope.sqd'], ['-l', 'nope.sqd']],
+  ];
+  for (const [first, second] of cases) {
+    const r = await tab.evaluate(async (a, b, s, v) => {
+      const files = { 'sky.sqd': Uint8Array.from(atob(s), (c) => c.charCodeAt(0)), 'v.txt': v };
+      const show = async (argv) => {
+        const x = await window.rostrix.run(argv, files);
+        const list = x.files['b.sqd'] ? await window.rostrix.run(['-l', 'b.sqd'], { 'b.sqd': x.files['b.sqd'] }) : null;
+        return [x.status, new TextDecoder().decode(x.stdout), new TextDecoder().decode(x.stderr), list && new TextDecoder('latin1').decode(list.stdout)];
+      };
+      const alone = await show(b);
+      await show(a);
+      return { alone, after: await show(b) };
+    }, first, second, sky, vek);
+    assert.deepEqual(r.after, r.alone, `${first.join(' ')} before ${second.join(' ')}`);
+  }
+});

@@ -1,0 +1,203 @@
+// Building the new save: the scripts and commands that make it, the runs of
+// the tool that make it here, and the downloads. A build of whole teams is
+// one -m run; one of composed teams is one -b run; one that mixes them is a
+// -b run that makes a save of the composed teams, then an -m run that puts
+// the whole teams and those together in the order of the list, so that every
+// whole team is copied by -m exactly as it stands in its file.
+const Build = (() => {
+  const utf8 = new TextEncoder();
+  const ascii = (text) => utf8.encode(String(text));
+  const DASH = ascii('-');
+
+  // A script is a list of lines, each a list of columns; a column is bytes,
+  // or { file } for a file name, written in the encoding of the system the
+  // script is for.
+  function encode(lines, system) {
+    const unsayable = new Set();
+    const parts = [];
+    for (const cols of lines) {
+      cols.forEach((c, i) => {
+        if (i) parts.push(new Uint8Array([0x09]));
+        if (c instanceof Uint8Array) { parts.push(c); return; }
+        const text = (c.prefix || '') + c.file;
+        if (system === 'windows') {
+          const r = Sjis.encode(text);
+          if (r.bytes) parts.push(r.bytes);
+          else { unsayable.add(c.file); parts.push(utf8.encode(text)); }
+        } else parts.push(utf8.encode(text));
+      });
+      parts.push(new Uint8Array([0x0a]));
+    }
+    const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) { bytes.set(p, at); at += p.length; }
+    return { bytes, unsayable: [...unsayable] };
+  }
+
+  // A script as the page shows it: names as they are, other columns decoded.
+  const text = (lines) => lines.map((cols) => cols.map((c) => (c instanceof Uint8Array ? Sjis.decode(c) : (c.prefix || '') + c.file)).join('\t')).join('\n');
+
+  // A team-script line beginning with "#" is a comment, so such a file is
+  // named through its folder.
+  const fileColumn = (name) => ({ file: name, prefix: name.startsWith('#') ? './' : '' });
+  const teamName = (t) => (t.name.length ? t.name : t.auto && t.auto.length ? t.auto : DASH);
+  const slotColumns = (slots) => slots.flatMap((s) => [fileColumn(Model.fileById(s.file).name), ascii(s.unit), ascii(s.cell)]);
+  const vekLine = (t, name = teamName(t)) => [t.player.length ? t.player : DASH, name, ...slotColumns(t.slots)];
+
+  const stem = (out) => out.replace(/\.sqd$/i, '');
+
+  // The runs that make build `b`: each with its task, options, script
+  // lines and names, and for each line the team's place in the list.
+  function plan(b) {
+    const whole = b.teams.some((t) => t.kind === 'whole');
+    const composed = b.teams.filter((t) => t.kind === 'composed');
+    const base = stem(b.outName);
+    const wholeLine = (t) => [fileColumn(Model.fileById(t.file).name), ascii(t.index)];
+    const places = (pred) => b.teams.map((t, i) => (pred(t) ? i : -1)).filter((i) => i >= 0);
+    if (!b.teams.length) return [];
+    if (!composed.length) {
+      return [{ task: '-m', options: [], script: `${base}-team-script.txt`, out: b.outName, lines: b.teams.map(wholeLine), places: places(() => true) }];
+    }
+    const vek = { task: '-b', options: [b.repair], script: `${base}-vek-script.txt`, lines: composed.map((t) => vekLine(t)), places: places((t) => t.kind === 'composed') };
+    if (!whole) return [{ ...vek, out: b.outName }];
+    const mid = `${base}-composed.sqd`;
+    let k = 0;
+    const lines = b.teams.map((t) => (t.kind === 'whole' ? wholeLine(t) : [fileColumn(mid), ascii(k++)]));
+    return [{ ...vek, out: mid }, { task: '-m', options: [], script: `${base}-team-script.txt`, out: b.outName, lines, places: places(() => true), uses: mid }];
+  }
+
+  const argv = (r) => [...r.options, '-o', r.out, r.task, r.script];
+
+  // The names a build writes: none may be the name of an open file, nor
+  // may two of them be the same.
+  function outputProblem(b) {
+    const name = b.outName;
+    if (name === '' || /[/\\]/.test(name) || name === '.' || name === '..' || name.startsWith('-')) {
+      return 'Give a file name, without “/” and not beginning with “-”.';
+    }
+    const runs = plan(b);
+    const written = runs.flatMap((r) => [r.out, r.script]);
+    const open = new Set(Model.open().map((f) => f.name));
+    const clash = written.find((n) => open.has(n));
+    if (clash) return `“${clash}” is the name of an open file: the command would overwrite it.`;
+    if (new Set(written).size !== written.length) return 'Choose another name: the save and its scripts would share a name.';
+    return '';
+  }
+
+  // The sources a run's script names, by name.
+  function sourcesOf(lines, made) {
+    const files = {};
+    const byName = new Map(Model.open().map((f) => [f.name, f]));
+    for (const cols of lines) {
+      for (const c of cols) {
+        if (c instanceof Uint8Array) continue;
+        if (made[c.file]) files[c.file] = made[c.file];
+        else if (byName.has(c.file)) files[c.file] = byName.get(c.file).bytes;
+      }
+    }
+    return files;
+  }
+
+  // Plain words beside the tool's own message when it refuses a build.
+  // The tool says how many teams it had placed when -V is given.
+  function whyRefused(r, files, stderr, b) {
+    const said = Sjis.decode(stderr);
+    if (!/Too many (Team or )?VEK data!/.test(said)) return '';
+    const verbose = Tool.run(['-V', ...argv(r)], files, { share: true });
+    const placed = (Sjis.decode(verbose.stderr).match(/^add Team \d+:/gm) || []).length;
+    const team = r.places[placed];
+    const which = team === undefined ? '' : `team ${team}`;
+    if (/Too many Team or VEK data!/.test(said) && placed === 16) return `more than 16 teams: ${which} is the 17th.`;
+    return `more than 32 units: the teams before ${which || 'it'} use 32 different units, the most a save holds, `
+      + `so ${which || 'the next team'} cannot be added, even with units those teams already use.`;
+  }
+
+  // Makes build `b` with the tool, as the shown commands would: the save,
+  // the tool's messages and, when it refuses, why in plain words; and the
+  // new save listed back (its teams, and how many units it holds).
+  function make(b) {
+    const runs = plan(b);
+    if (!runs.length) return { runs, ok: false, empty: true, messages: '' };
+    // Names that clash are not run: the page's copy of an open file is
+    // never handed to the tool as an output.
+    const problem = outputProblem(b);
+    if (problem) return { runs, ok: false, messages: '', why: problem, problem };
+    const made = {};
+    let messages = '';
+    for (const r of runs) {
+      const files = sourcesOf(r.lines, made);
+      files[r.script] = encode(r.lines, 'posix').bytes;
+      const result = Tool.run(argv(r), files, { read: [r.out], share: true });
+      messages += Sjis.decode(result.stderr);
+      // A run that gives up may leave an empty output behind.
+      const save = result.files[r.out];
+      if (result.status !== 0 || !save || !save.length) {
+        const why = whyRefused(r, files, result.stderr, b);
+        if (result.status !== 0) messages += `rostrix ended with exit status ${result.status}\n`;
+        return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.' };
+      }
+      made[r.out] = save;
+    }
+    const save = made[runs[runs.length - 1].out];
+    const listed = Tool.list([save]);
+    const teams = listed.teams[0];
+    const units = new Set(teams.flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size;
+    return { runs, ok: true, save, teams, units, messages };
+  }
+
+  // The page's own files in a run go in a folder that no open file can be
+  // named after, as open files' names hold no "/".
+  const OWN = '.page';
+
+  // The automatic name the tool gives a composed team under `option`.
+  function autoName(team, option) {
+    const files = sourcesOf([slotColumns(team.slots)], {});
+    files[`${OWN}/auto.txt`] = encode([vekLine(team, DASH)], 'posix').bytes;
+    const r = Tool.run([option, '-o', `${OWN}/auto.sqd`, '-b', `${OWN}/auto.txt`], files, { read: [`${OWN}/auto.sqd`], share: true });
+    const save = r.files[`${OWN}/auto.sqd`];
+    if (!save || !save.length) return new Uint8Array(0);
+    const [listed] = Tool.list([save]).teams[0];
+    return listed ? listed.nameBytes : new Uint8Array(0);
+  }
+
+  // What the tool makes of a composed team's names: null when it keeps
+  // them as given, or a sentence for each name it does not keep.
+  function namesKept(slots, player, name) {
+    const team = { player, name, auto: null, slots };
+    const files = sourcesOf([slotColumns(slots)], {});
+    files[`${OWN}/names.txt`] = encode([vekLine(team)], 'posix').bytes;
+    const r = Tool.run(['-o', `${OWN}/names.sqd`, '-b', `${OWN}/names.txt`], files, { read: [`${OWN}/names.sqd`], share: true });
+    const save = r.files[`${OWN}/names.sqd`];
+    const listed = save && save.length ? Tool.list([save]).teams[0] : [];
+    if (listed.length !== 1) return { line: 'rostrix would not read this team from a script: its line would be skipped.' };
+    const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+    const notes = {};
+    const shown = (bytes) => (bytes.length ? `“${Sjis.decode(bytes)}”` : 'nothing');
+    if (player.length && !same(listed[0].playerBytes, player)) notes.player = `rostrix would save it as ${shown(listed[0].playerBytes)}.`;
+    if (name.length && !same(listed[0].nameBytes, name)) notes.name = `rostrix would save it as ${shown(listed[0].nameBytes)}.`;
+    return Object.keys(notes).length ? notes : null;
+  }
+
+  // A word of a command, quoted for the system's shell: sh takes anything
+  // in single quotes; cmd splits words at spaces, commas, semicolons and
+  // equals signs, and gives meaning to a few more characters (&, |, <, >,
+  // ^, parentheses), which double quotes keep as they are.
+  function quote(word, system) {
+    if (system === 'windows') return /^[A-Za-z0-9_.:/\\+@\-\u0080-\uffff]+$/u.test(word) ? word : `"${word.replace(/"/g, '""')}"`;
+    return /^[A-Za-z0-9_.,:/+=@%\-\u0080-\uffff]+$/u.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`;
+  }
+  const command = (r, system) => ['rostrix', ...argv(r)].map((w) => quote(w, system)).join(' ');
+
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  return { plan, make, encode, text, autoName, namesKept, command, outputProblem, download };
+})();

@@ -1,0 +1,204 @@
+// New saves made on the page against the command line: the shown commands,
+// run on the downloaded scripts, make the downloaded save byte for byte (the
+// date stamps and the checksum excepted), for whole teams, composed ones,
+// the two mixed, automatic names and scripts for Windows.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+let browser;
+let downloads;
+before(async () => {
+  browser = await h.launch();
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+});
+after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+});
+
+const teamTexts = (tab) => tab.$$eval('#team-list li .what', (n) => n.map((x) => x.textContent));
+
+// [what, steps on the page, the commands shown]
+const builds = [
+  ['whole teams only: one -m run', async (tab) => {
+    await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+    await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
+  }, ['rostrix -o new.sqd -m new-team-script.txt']],
+  ['composed teams only: one -b run', async (tab) => {
+    await h.placeByMouse(tab, 0, 3, 4);
+    await h.placeByMouse(tab, 2, 5, 4);          // shares cell 4: moved by column
+    await tab.click('input[name=repair][value="-rv"]');
+    await tab.click('#c-add');
+  }, ['rostrix -rv -o new.sqd -b new-vek-script.txt']],
+  ['whole and composed teams: -b for the composed, then -m for all in list order', async (tab) => {
+    await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+    await h.placeByKeyboard(tab, 1, 2, 0);
+    await h.placeByKeyboard(tab, 1, 5, 8);
+    await tab.click('#c-add');
+    await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
+    await h.addWholeTeam(tab, 'ronin.sqd', '1. Ashigaru');
+  }, ['rostrix -rh -o new-composed.sqd -b new-vek-script.txt', 'rostrix -o new.sqd -m new-team-script.txt']],
+];
+
+for (const [what, steps, expected] of builds) {
+  test(`build: ${what}`, async () => {
+    const { tab, errors } = await h.openPage(browser, { downloads, height: 2400 });
+    await h.loadSamples(tab);
+    await steps(tab);
+    assert.deepEqual(await h.commands(tab), expected);
+    assert.equal(await tab.$eval('#dl-script', (n) => n.textContent), expected.length > 1 ? 'Download the scripts' : 'Download the script');
+    await h.compareWithCommandLine(tab, downloads);
+    assert.deepEqual(errors, []);
+    await tab.close();
+  });
+}
+
+// Team j's record in a save, the unit records its slots name, and the
+// places in the record that the writer fills anew: the date stamp, and the
+// unit numbers, which count the units of the new file.
+const TEAM_AT = (j) => 239350 + 832 * j;
+const UNIT_AT = (u) => 6 + 6672 * u;
+function teamRecord(save, j) {
+  const rec = Buffer.from(save.subarray(TEAM_AT(j), TEAM_AT(j) + 832));
+  const units = [0, 1, 2].map((k) => rec[688 + 48 * k]).map((u) => (u === 0xff ? null : Buffer.from(save.subarray(UNIT_AT(u), UNIT_AT(u) + 6672))));
+  rec.fill(0, 800, 806);
+  for (let k = 0; k < 3; k++) rec[688 + 48 * k] = 0;
+  return { rec, units };
+}
+
+test('build: in a mixed build every whole team is its source\'s record, byte for byte but for the date', async () => {
+  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  await h.loadSamples(tab);
+  await h.placeByMouse(tab, 2, 0, 4);
+  await tab.click('#c-add');
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.addWholeTeam(tab, 'ronin.sqd', '4. (no name)');
+  await h.addWholeTeam(tab, 'knights.sqd', '3. 魔法隊');
+  const { save } = await h.compareWithCommandLine(tab, downloads);
+  const source = (f) => fs.readFileSync(path.join(h.samplesDir(), f));
+  for (const [j, file, t] of [[1, 'knights.sqd', 0], [2, 'ronin.sqd', 4], [3, 'knights.sqd', 3]]) {
+    const mine = teamRecord(save, j);
+    const theirs = teamRecord(source(file), t);
+    assert.equal(h.firstDifference(mine.rec, theirs.rec), -1, `team ${j}: ${file} team ${t}`);
+    assert.deepEqual(mine.units, theirs.units, `team ${j}: the units of ${file} team ${t}`);
+  }
+  await tab.close();
+});
+
+test('build: an automatic name is chosen once, shown, written into the script and made again by the commands', async () => {
+  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  await h.loadSamples(tab);
+  // Percival, 魔術師マーリン and 侍大将: a Latin name, long Japanese ones.
+  await h.placeByMouse(tab, 0, 4, 3);
+  await h.placeByMouse(tab, 0, 5, 4);
+  await h.placeByMouse(tab, 1, 3, 5);
+  await tab.click('#c-add');
+  await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
+  const pieces = { '-a4': ['Percival', '魔術師マ', '侍大将'], '-a3': ['Perciv', '魔術師', '侍大将'], '-a2': ['Perc', '魔術', '侍大'] };
+  for (const [option, want] of Object.entries(pieces)) {
+    await tab.select('#auto-name', option);
+    const [shown] = await teamTexts(tab);
+    const name = shown.replace(/ \(automatic\).*$/, '');
+    assert.ok(want.every((p) => name.includes(p)) && name.length === want.join('').length, `${option}: ${name}`);
+    // Moving the teams about keeps the name.
+    await tab.click('#team-list li:nth-child(1) button[data-what="down"]');
+    await tab.click('#team-list li:nth-child(2) button[data-what="up"]');
+    assert.equal(await tab.$eval('#preview .card h4', (n) => n.textContent), `0. ${name}`);
+    const { scripts } = await h.compareWithCommandLine(tab, downloads);
+    assert.match(h.sjisText.decode(scripts['new-vek-script.txt']), new RegExp(`^-\\t${name}\\t`), option);
+    assert.doesNotMatch((await h.commands(tab)).join(' '), /-a\d/, 'the name is in the script, so no option is needed');
+  }
+  // The whole team is not renamed, and no name is left without the option.
+  assert.match((await teamTexts(tab))[1], /^Dragoons/);
+  await tab.select('#auto-name', '');
+  assert.match((await teamTexts(tab))[0], /^\(no name\)/);
+  await tab.close();
+});
+
+test('build: scripts for Windows name files in Shift_JIS and the commands are for cmd; a name it cannot carry is noted', async () => {
+  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
+  const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
+  const ronin = fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'));
+  fs.writeFileSync(path.join(dir, 'セーブ001_sky.sqd'), sky);
+  fs.writeFileSync(path.join(dir, 'ronin.sqd'), ronin);
+  await h.loadFiles(tab, [path.join(dir, 'セーブ001_sky.sqd'), path.join(dir, 'ronin.sqd')]);
+  await tab.click('input[name=system][value="windows"]');
+  await h.addWholeTeam(tab, 'セーブ001_sky.sqd', '1. Dragoons');
+  await h.placeByMouse(tab, 0, 0, 4);
+  await h.placeByMouse(tab, 1, 2, 0);
+  await tab.click('#c-add');
+  await tab.$eval('#out-name', (n) => { n.value = 'my team.sqd'; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); });
+  const shown = await h.commands(tab);
+  assert.deepEqual(shown, ['rostrix -rh -o "my team-composed.sqd" -b "my team-vek-script.txt"', 'rostrix -o "my team.sqd" -m "my team-team-script.txt"']);
+  assert.equal(await tab.$eval('#system-note', (n) => n.textContent), '');
+
+  for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
+  await tab.click('#dl-save');
+  const save = await h.waitForFile(path.join(downloads, 'my team.sqd'), h.SAVE_SIZE);
+  await tab.click('#dl-script');
+  const vek = await h.waitForFile(path.join(downloads, 'my team-vek-script.txt'));
+  const team = await h.waitForFile(path.join(downloads, 'my team-team-script.txt'));
+  const sjisName = Buffer.from('83 5a 81 5b 83 75 30 30 31 5f 73 6b 79 2e 73 71 64'.replace(/ /g, ''), 'hex');   // セーブ001_sky.sqd
+  assert.deepEqual(team, Buffer.concat([sjisName, Buffer.from('\t1\nmy team-composed.sqd\t0\n')]));
+  assert.ok(vek.includes(sjisName), 'the vek-script names the file in Shift_JIS');
+
+  // As rostrix.exe on a Japanese Windows opens it: by its Shift_JIS bytes.
+  const run = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-windows-'));
+  fs.writeFileSync(Buffer.concat([Buffer.from(`${run}/`), sjisName]), sky);
+  fs.writeFileSync(path.join(run, 'ronin.sqd'), ronin);
+  fs.writeFileSync(path.join(run, 'my team-vek-script.txt'), vek);
+  fs.writeFileSync(path.join(run, 'my team-team-script.txt'), team);
+  for (const argv of [['-rh', '-o', 'my team-composed.sqd', '-b', 'my team-vek-script.txt'], ['-o', 'my team.sqd', '-m', 'my team-team-script.txt']]) {
+    assert.equal(h.runNative(run, argv).status, 0);
+  }
+  const made = fs.readFileSync(path.join(run, 'my team.sqd'));
+  assert.equal(h.firstDifference(h.withDatesOf(save, made), made), -1);
+
+  // Elsewhere the same names are UTF-8, and a name Shift_JIS lacks is noted
+  // only for Windows.
+  await tab.click('input[name=system][value="posix"]');
+  assert.deepEqual(await h.commands(tab), ["rostrix -rh -o 'my team-composed.sqd' -b 'my team-vek-script.txt'", "rostrix -o 'my team.sqd' -m 'my team-team-script.txt'"]);
+  fs.writeFileSync(path.join(dir, 'café☃.sqd'), fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd')));
+  await h.loadFiles(tab, [path.join(dir, 'café☃.sqd')]);
+  await h.addWholeTeam(tab, 'café☃.sqd', '0. 円卓');
+  assert.equal(await tab.$eval('#system-note', (n) => n.textContent), '');
+  await tab.click('input[name=system][value="windows"]');
+  assert.match(await tab.$eval('#system-note', (n) => n.textContent), /Shift_JIS cannot write “café☃.sqd”/);
+  fs.rmSync(dir, { recursive: true });
+  fs.rmSync(run, { recursive: true });
+  await tab.close();
+});
+
+test('build: a save name the commands cannot use is refused before anything is made', async () => {
+  const { tab } = await h.openPage(browser, { downloads });
+  await h.loadSamples(tab);
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.placeByMouse(tab, 2, 0, 4);
+  await tab.click('#c-add');
+  const cases = [
+    // save name, the note (null: accepted)
+    ['sky.sqd', /“sky\.sqd” is the name of an open file/],
+    ['-o.sqd', /not beginning with “-”/],
+    ['a/b.sqd', /without “\/”/],
+    ['', /Give a file name/],
+    ['team 2.sqd', null],
+  ];
+  for (const [name, note] of cases) {
+    await tab.$eval('#out-name', (n, v) => { n.value = v; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); }, name);
+    const shown = await tab.$eval('#out-name-note', (n) => n.textContent);
+    const disabled = await tab.$eval('#dl-save', (n) => n.disabled);
+    if (note) {
+      assert.match(shown, note, name);
+      assert.ok(disabled, name);
+    } else {
+      assert.deepEqual([shown, disabled], ['', false], name);
+    }
+  }
+  await tab.close();
+});
