@@ -22,6 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # runtime: otherwise each needs libstdc++-6.dll and libgcc_s_seh-1.dll beside
 # it, which no Windows system has, and fails to start without saying why.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Without this the linker writes the time of the link into every executable,
+# and two builds of one commit differ.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--no-insert-timestamp")
 
 # Debian's Wine loader is not on PATH; `wine` (a wrapper script) is.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)

@@ -1,31 +1,59 @@
 #!/usr/bin/env bash
 # Checks the user documentation and the installed files against a built
-# rostrix:
-#   - the manual page renders without a warning (groff -man -ww), passes
-#     mandoc -T lint, and its synopsis breaks only between arguments at 80
-#     columns;
-#   - scripts/demo.sh runs on the build and shows the round trip;
-#   - every README shell block marked "<!-- docs-check: run -->" runs, and
-#     prints what the block marked "<!-- docs-check: output -->" after it shows;
-#   - cmake --install --strip installs the executable stripped, the manual
-#     page, the three completions, the licence and the examples;
-#   - every "$ command" of the manual page's EXAMPLES runs (on the installed
-#     examples) and prints the lines shown under it;
-#   - the bash, zsh and fish completions offer what rostrix takes at the
-#     cursor;
-#   - cpack makes a .deb holding what it should, with a stripped executable,
-#     that lintian passes without an error or a warning (not for a sanitizer
-#     build).
-# Usage: scripts/docs-check.sh BUILD_DIR   (rostrix and samples/ built there)
-# Exit status: 0 when every check passed or was skipped, 1 otherwise. With
-# CI=true, a check whose tool is missing fails instead of being skipped.
+# rostrix, in sections (the name of each in brackets):
+#   - [manual-page] the manual page renders without a warning (groff -man
+#     -ww), passes mandoc -T lint, and its synopsis breaks only between
+#     arguments at 80 columns;
+#   - [demo] scripts/demo.sh runs on the build and shows the round trip;
+#   - [examples:DOCUMENT] every shell block of README.md, CONTRIBUTING.md or
+#     docs/*.md marked "<!-- docs-check: run -->" runs, and prints what the
+#     block marked "<!-- docs-check: output -->" after it shows;
+#   - [links] every relative link of those documents names a file that
+#     exists, and a heading of it after a "#";
+#   - [install] cmake --install --strip installs the executable stripped, the
+#     manual page, the three completions, the licence and the examples;
+#   - [manual-examples] every "$ command" of the manual page's EXAMPLES runs
+#     (on the installed examples) and prints the lines shown under it;
+#   - [completions] the bash, zsh and fish completions offer what rostrix
+#     takes at the cursor;
+#   - [package] cpack makes a .deb holding what it should, with a stripped
+#     executable, that lintian passes without an error or a warning (not for
+#     a sanitizer build).
+# Usage: scripts/docs-check.sh BUILD_DIR [SECTION...]
+#          (rostrix and samples/ built there; every section when none is named)
+#        scripts/docs-check.sh --list   (the sections, one a line)
+# The test suite runs each section as its own test, docs_check.SECTION.
+# Exit status: 0 when every check passed or was skipped, 1 otherwise (2 for a
+# wrong command line). With CI=true, a check whose tool is missing fails
+# instead of being skipped.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ $# -ne 1 || ! -x $1/rostrix || ! -d $1/samples ]]; then
-  echo "usage: $0 BUILD_DIR (a build directory with rostrix and samples/ built)" >&2
+# The documents whose marked examples are run, and the sections of the check.
+documents=(README.md CONTRIBUTING.md)
+for doc in "$root"/docs/*.md; do
+  [[ -e $doc ]] && documents+=("docs/$(basename "$doc")")
+done
+all_sections=(manual-page demo "${documents[@]/#/examples:}" links install manual-examples completions package)
+if [[ ${1-} == --list ]]; then
+  printf '%s\n' "${all_sections[@]}"
+  exit 0
+fi
+if [[ $# -lt 1 || ! -x $1/rostrix || ! -d $1/samples ]]; then
+  echo "usage: $0 BUILD_DIR [SECTION...] (a build directory with rostrix and samples/ built)" >&2
+  echo "       $0 --list (the sections)" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
+shift
+for section in "$@"; do
+  if [[ " ${all_sections[*]} " != *" $section "* ]]; then
+    echo "docs-check: no section $section; the sections are: ${all_sections[*]}" >&2
+    exit 2
+  fi
+done
+sections=("$@")
+# Whether a section is to be checked: every one when none is named.
+wants() { [[ ${#sections[@]} -eq 0 || " ${sections[*]} " == *" $1 "* ]]; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The examples run as in a usual terminal: UTF-8, with English system error
@@ -91,6 +119,7 @@ scratch() {
 }
 
 # --- the manual page renders without warnings --------------------------------
+if wants manual-page; then
 if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z "$root/docs/rostrix.1" 2>&1)
   if [[ -z $warnings ]]; then
@@ -123,8 +152,10 @@ if command -v mandoc >/dev/null; then
 else
   missing_tool mandoc "the manual page is not linted"
 fi
+fi
 
 # --- scripts/demo.sh -----------------------------------------------------------
+if wants demo; then
 "$root/scripts/demo.sh" --no-build "$build" >"$work/demo.out" 2>&1
 status=$?
 demo_lines=(
@@ -145,58 +176,101 @@ else
   fail "scripts/demo.sh: exit status $status; lines missing: ${missing[*]-none}"
   cat "$work/demo.out"
 fi
-
-# --- the README's examples -----------------------------------------------------
-# Each marked block goes to a numbered file: NNN.run, NNN.output or NNN.vary.
-mkdir -p "$work/readme-blocks"
-if ! awk -v dir="$work/readme-blocks" '
-    /^<!-- docs-check: run -->$/ { mode = "run"; next }
-    /^<!-- docs-check: output -->$/ { mode = "output"; next }
-    /^<!-- docs-check: output, team names vary -->$/ { mode = "vary"; next }
-    /^<!-- docs-check:/ { print "README.md:" NR ": unknown marker"; bad = 1; next }
-    mode != "" && !inside {
-      if ($0 !~ /^```/) { print "README.md:" NR ": a marker must stand right above a block"; bad = 1; mode = ""; next }
-      inside = 1; n++; file = sprintf("%s/%03d.%s", dir, n, mode); printf "" >file; next
-    }
-    inside && /^```$/ { inside = 0; mode = ""; close(file); next }
-    inside { print >file }
-    END { exit bad }' "$root/README.md"; then
-  fail "README.md: misplaced docs-check markers"
 fi
-scratch "$work/readme/build"
-ln -s "$root/examples" "$work/readme/examples"
-ran=0 last= before=$failures
-for block in "$work"/readme-blocks/*; do
-  [[ -e $block ]] || break
-  name="README block $(basename "$block")"
-  case $block in
-    *.run)
-      ran=$((ran + 1))
-      last=$block.printed
-      (cd "$work/readme/build" && bash -o pipefail "$block") >"$last" 2>&1
-      status=$?
-      [[ $status -eq 0 ]] || { fail "$name: exit status $status"; cat "$last"; }
-      ;;
-    *.output | *.vary)
-      if [[ -z $last ]]; then
-        fail "$name: an output block without a run block before it"
-      else
-        compare "$name" "$block" "$last" "${block##*.}"
-      fi
-      last=
-      ;;
-  esac
+
+# --- the documents' examples ---------------------------------------------------
+# Checks the marked blocks of one document ($1, relative to the repository):
+# its run blocks run in order in one scratch copy of the build, beside the
+# example scripts, and print what the output blocks after them show.
+check_examples() {
+  local doc=$1 blocks=$work/blocks/${1//\//_} scratch_dir=$work/examples/${1//\//_}
+  # Each marked block goes to a numbered file: NNN.run, NNN.output or NNN.vary.
+  mkdir -p "$blocks"
+  if ! awk -v dir="$blocks" -v doc="$doc" '
+      /^<!-- docs-check: run -->$/ { mode = "run"; next }
+      /^<!-- docs-check: output -->$/ { mode = "output"; next }
+      /^<!-- docs-check: output, team names vary -->$/ { mode = "vary"; next }
+      /^<!-- docs-check:/ { print doc ":" NR ": unknown marker"; bad = 1; next }
+      mode != "" && !inside {
+        if ($0 !~ /^```/) { print doc ":" NR ": a marker must stand right above a block"; bad = 1; mode = ""; next }
+        inside = 1; n++; file = sprintf("%s/%03d.%s", dir, n, mode); printf "" >file; next
+      }
+      inside && /^```$/ { inside = 0; mode = ""; close(file); next }
+      inside { print >file }
+      END { exit bad }' "$root/$doc"; then
+    fail "$doc: misplaced docs-check markers"
+  fi
+  scratch "$scratch_dir/build"
+  ln -s "$root/examples" "$scratch_dir/examples"
+  local ran=0 last= before=$failures block name status
+  for block in "$blocks"/*; do
+    [[ -e $block ]] || break
+    name="$doc block $(basename "$block")"
+    case $block in
+      *.run)
+        ran=$((ran + 1))
+        last=$block.printed
+        (cd "$scratch_dir/build" && bash -o pipefail "$block") >"$last" 2>&1
+        status=$?
+        [[ $status -eq 0 ]] || { fail "$name: exit status $status"; cat "$last"; }
+        ;;
+      *.output | *.vary)
+        if [[ -z $last ]]; then
+          fail "$name: an output block without a run block before it"
+        else
+          compare "$name" "$block" "$last" "${block##*.}"
+        fi
+        last=
+        ;;
+    esac
+  done
+  if [[ $ran -eq 0 && $doc == README.md ]]; then
+    fail "README.md: no example marked to run"
+  elif [[ $failures -eq $before && $ran -gt 0 ]]; then
+    ok "$doc: $ran example blocks run and print what is shown"
+  fi
+}
+for doc in "${documents[@]}"; do
+  wants "examples:$doc" && check_examples "$doc"
 done
-if [[ $ran -eq 0 ]]; then
-  fail "README.md: no example marked to run"
-elif [[ $failures -eq $before ]]; then
-  ok "README.md: $ran example blocks run and print what is shown"
+
+# --- the documents' links ------------------------------------------------------
+if wants links; then
+# The anchors of a document's headings, as GitHub makes them: lower case,
+# without punctuation, spaces turned into dashes.
+anchors() {
+  awk '/^```/ { inside = !inside; next } !inside && /^#+ / { sub(/^#+ /, ""); print }' "$1" |
+    tr '[:upper:]' '[:lower:]' | sed -E 's/[^[:alnum:] _-]//g; s/ /-/g'
+}
+before=$failures count=0
+for doc in "${documents[@]}"; do
+  dir=$(dirname "$doc")
+  while IFS= read -r link; do
+    [[ $link == *://* || $link == mailto:* ]] && continue
+    count=$((count + 1))
+    path=${link%%#*} anchor=
+    [[ $link == *#* ]] && anchor=${link#*#}
+    target=$doc
+    [[ -n $path ]] && target=$dir/$path
+    if [[ ! -e $root/$target ]]; then
+      fail "$doc: the link ($link) names no file"
+    elif [[ -n $anchor ]] && ! anchors "$root/$target" | grep -qxF -- "$anchor"; then
+      fail "$doc: the link ($link) names no heading of $target"
+    fi
+  done < <(grep -oE '\]\([^) ]+\)' "$root/$doc" | sed -E 's/^\]\(//; s/\)$//')
+done
+[[ $failures -eq $before ]] && ok "${#documents[@]} documents: $count relative links name files and headings that exist"
 fi
 
 # --- cmake --install ----------------------------------------------------------
-# Installed as a package would be (prefix /usr) into a scratch root.
+# Installed as a package would be (prefix /usr) into a scratch root; the
+# manual page's examples run on the installed examples.
 installed=$work/root/usr
 examples=$installed/share/doc/rostrix/examples
+if wants manual-examples && ! wants install; then
+  DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null 2>&1 || fail "cmake --install failed"
+fi
+if wants install; then
 if ! DESTDIR=$work/root cmake --install "$build" --prefix /usr --strip >"$work/install.out" 2>&1; then
   fail "cmake --install --strip failed:"
   cat "$work/install.out"
@@ -227,8 +301,10 @@ else
     fail "under /usr/local, no share/zsh/site-functions/_rostrix"
   fi
 fi
+fi
 
 # --- the manual page's examples ------------------------------------------------
+if wants manual-examples; then
 # In EXAMPLES, between .EX and .EE, a line "$ command" is run, all of them in
 # one session (a cd holds for the commands after it), with the installed
 # examples above in place of /usr/share/doc/rostrix/examples; the lines after
@@ -267,8 +343,10 @@ if [[ $count -eq 0 ]]; then
 elif [[ $failures -eq $before ]]; then
   ok "docs/rostrix.1: $count example commands run and print what is shown"
 fi
+fi
 
 # --- the bash completion -------------------------------------------------------
+if wants completions; then
 mkdir -p "$work/complete/dir"
 touch "$work/complete/a.sqd" "$work/complete/b.txt"
 completion_cases=(
@@ -378,8 +456,10 @@ if command -v fish >/dev/null; then
 else
   missing_tool fish "the fish completion is not checked"
 fi
+fi
 
 # --- the Debian package --------------------------------------------------------
+if wants package; then
 if grep -q '^ROSTRIX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   skip "a sanitizer build is not packaged"
 elif ! command -v cpack >/dev/null || ! command -v dpkg-deb >/dev/null; then
@@ -444,6 +524,7 @@ else
       grep -E '^[IPXO]: ' "$work/lintian.out" || true
     fi
   fi
+fi
 fi
 
 if [[ $failures -ne 0 ]]; then

@@ -160,7 +160,7 @@ cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O
 
 build_and_test() {
   cmake --build "$build" -j"$jobs" >"$scratch/build.log" 2>&1 || return 2
-  ctest --test-dir "$build" -j"$jobs" -E '^docs_check$' --timeout 120 >"$scratch/test.log" 2>&1 || return 1
+  ctest --test-dir "$build" -j"$jobs" -E '^docs_check\.' --timeout 120 >"$scratch/test.log" 2>&1 || return 1
   return 0
 }
 

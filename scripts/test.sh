@@ -3,7 +3,10 @@
 # clang under AddressSanitizer + UndefinedBehaviorSanitizer (leaks included).
 # Both builds treat warnings as errors. The normal build's suite also runs
 # under valgrind. Then the fuzz targets replay their corpora and fuzz briefly
-# (scripts/fuzz.sh). Last, the offline page and its browser tests (scripts/web.sh).
+# (scripts/fuzz.sh). Then the offline page and its browser tests
+# (scripts/web.sh), and the Windows build under Wine (scripts/windows.sh).
+# Last, the release files are packed twice from these builds, which must give
+# the same bytes (scripts/release.sh --repack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -30,6 +33,9 @@ scripts/fuzz.sh 30
 ROSTRIX_NATIVE_DIR="$PWD/build" scripts/web.sh
 
 # The Windows build: rostrix.exe and the whole suite cross-built with
-# mingw-w64 and run under Wine, and the release zip (scripts/windows.sh
-# installs what it lacks).
+# mingw-w64 and run under Wine (scripts/windows.sh installs what it lacks).
 scripts/windows.sh
+
+# The release files, packed twice from the builds above: the same bytes, and
+# what each holds (a few seconds; scripts/release.sh builds them from scratch).
+scripts/release.sh --repack build build-windows build-web/rostrix.html

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build, from Debian: installs the mingw-w64 cross compiler, Wine
 # and GoogleTest's sources when missing, cross-builds rostrix.exe and the test
-# suite into build-windows/, runs the whole suite under Wine, and makes the
-# release zip build-windows/rostrix-<version>-windows-x64.zip.
+# suite into build-windows/ and runs the whole suite under Wine.
+# scripts/release.sh packs rostrix.exe into the release zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ROSTRIX_JOBS:-$(nproc)}
@@ -44,4 +44,3 @@ cmake --build build-windows -j"$jobs"
 "$wine" build-windows/rostrix.exe -v >/dev/null 2>&1
 # The suite is one test: its summary (the "[  PASSED  ]" line) is shown.
 "${japanese[@]}" ctest --test-dir build-windows --output-on-failure -V | grep -v '^[0-9]*: Test command:'
-(cd build-windows && cpack -G ZIP >/dev/null && ls -l rostrix-*-windows-x64.zip)

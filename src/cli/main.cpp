@@ -1,9 +1,21 @@
+#include <cstdio>
+
 #include "cli/run.h"
+#include "cli/texts.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
     // Before anything is opened: a closed standard stream must not lend its
     // descriptor to a save file.
     rostrix::platform::reserveStandardDescriptors();
-    return rostrix::runRostrix(argc, argv, {stdin, stdout, stderr});
+    const int status = rostrix::runRostrix(argc, argv, {stdin, stdout, stderr});
+    // Double-clicked, the tool has a console window of its own, which would
+    // close before the usage could be read: say what the tool is and wait.
+    if (argc <= 1 && rostrix::platform::consoleClosesOnExit(rostrix::platform::currentConsoleUse())) {
+        rostrix::printConsoleNote(stdout);
+        std::fflush(stdout);
+        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+        }
+    }
+    return status;
 }

@@ -4,7 +4,7 @@
 
 namespace rostrix {
 
-const char kVersionBanner[] = "Torvanel TEAM converter Version 1.7";
+const char kVersionBanner[] = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 
 void printUsage(std::FILE* out) {
     static const char* const lines[] = {
@@ -32,6 +32,17 @@ void printUsage(std::FILE* out) {
 void printVersion(std::FILE* out) {
     noteWrite(out, std::fputs(kVersionBanner, out) >= 0);
     noteWrite(out, std::fputs("\nWritten by the rostrix developers\ncompile option:\n", out) >= 0);
+}
+
+void printConsoleNote(std::FILE* out) {
+    std::fputs(
+        "\n"
+        "rostrix is a command-line tool: open a Command Prompt in this folder and\n"
+        "type the commands above (README.txt shows how). To see your save files\n"
+        "and build new ones in a browser, double-click rostrix.html beside it.\n"
+        "\n"
+        "Press Enter to close this window.\n",
+        out);
 }
 
 }  // namespace rostrix

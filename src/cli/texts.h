@@ -1,11 +1,11 @@
-// The tool's two fixed texts, both written to standard output.
+// The tool's fixed texts, all written to standard output.
 #pragma once
 
 #include <cstdio>
 
 namespace rostrix {
 
-// "Torvanel TEAM converter Version 1.7", no newline: the first line of the
+// "Torvanel TEAM converter Version VERSION", no newline: the first line of the
 // version text and of the -V start.
 extern const char kVersionBanner[];
 
@@ -13,5 +13,9 @@ extern const char kVersionBanner[];
 void printUsage(std::FILE* out);
 // The three version lines (-v).
 void printVersion(std::FILE* out);
+// What follows the usage when rostrix.exe was double-clicked: that it is a
+// command-line tool, that the page beside it shows the saves, and to press
+// Enter.
+void printConsoleNote(std::FILE* out);
 
 }  // namespace rostrix

@@ -1,8 +1,9 @@
 // What differs between the systems rostrix runs on, behind one interface:
 // binary mode for the standard streams, terminal detection, reserving the
-// standard descriptors, telling files apart, and the temporary file that
-// replaces an output only once its new content is complete. One source file
-// per system implements it (with temporary_file.cpp, shared by all); the
+// standard descriptors, telling files apart, the temporary file that
+// replaces an output only once its new content is complete, and whether the
+// tool has a console window of its own. One source file per system
+// implements it (with temporary_file.cpp and console.cpp, shared by all); the
 // build picks the file, and no other code tests the system.
 #pragma once
 
@@ -81,5 +82,23 @@ private:
     std::string target_;
     std::string path_;
 };
+
+// How the tool shares the console it runs in.
+struct ConsoleUse {
+    unsigned processes;    // processes attached to the console; 0 without one
+    bool inputIsConsole;   // standard input reads from the console
+    bool outputIsConsole;  // standard output writes to it
+};
+
+// The console use of this process now: on Windows, what the console says;
+// elsewhere, where no console window belongs to one process, no processes.
+ConsoleUse currentConsoleUse();
+
+// Whether the console window opened for this process alone and will close the
+// moment it ends, as when rostrix.exe is double-clicked in Explorer: the tool
+// is the only process on the console, and neither standard input nor output
+// is redirected. Started from cmd, a script or another program, it shares the
+// console, has none, or has a stream redirected.
+bool consoleClosesOnExit(const ConsoleUse& use);
 
 }  // namespace rostrix::platform

@@ -132,4 +132,8 @@ void restoreEndingHandlers() {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
+// A terminal here is shared with the shell that started the tool, or belongs
+// to a terminal emulator that decides itself when its window closes.
+ConsoleUse currentConsoleUse() { return {0, isTerminal(stdin), isTerminal(stdout)}; }
+
 }  // namespace rostrix::platform

@@ -303,4 +303,12 @@ void restoreEndingHandlers() {
     }
 }
 
+ConsoleUse currentConsoleUse() {
+    // The count is returned even when the list is too short to hold every
+    // process; 0 when the process has no console.
+    DWORD list[2];
+    const DWORD processes = GetConsoleProcessList(list, 2);
+    return {static_cast<unsigned>(processes), isTerminal(stdin), isTerminal(stdout)};
+}
+
 }  // namespace rostrix::platform

@@ -19,7 +19,7 @@
 namespace rostrix {
 namespace {
 
-const std::string kBanner = "Torvanel TEAM converter Version 1.7";
+const std::string kBanner = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 const std::string kNoSuchFile = "No such file or directory";
 
 const std::string kUsage =
@@ -39,7 +39,7 @@ const std::string kUsage =
     "   -e  use stdout instead of stderr\n";
 
 const std::string kVersion =
-    "Torvanel TEAM converter Version 1.7\n"
+    "Torvanel TEAM converter Version " ROSTRIX_VERSION "\n"
     "Written by the rostrix developers\n"
     "compile option:\n";
 

@@ -516,7 +516,7 @@ TEST_F(SafeOutput, NoSaveFileGoesToATerminal) {
     s.output = terminal;
     EXPECT_EQ(runIn({"-V", "-m", "team.txt"}, s), 255);
     EXPECT_EQ(err(),
-              "Torvanel TEAM converter Version 1.7\nStart task...Management Team data\n"
+              "Torvanel TEAM converter Version " ROSTRIX_VERSION "\nStart task...Management Team data\n"
               "fail to write a save file to a terminal : name an output with -o\n");
     EXPECT_EQ(runIn({"-b", "-"}, s), 255);
     EXPECT_EQ(err(), "fail to write a save file to a terminal : name an output with -o\n");

@@ -26,7 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string kSamples = ROSTRIX_SAMPLES_DIR;
 const std::vector<std::string> kSamplePaths = {kSamples + "/knights.sqd", kSamples + "/ronin.sqd",
                                                kSamples + "/sky.sqd"};
-const std::string kBanner = "Torvanel TEAM converter Version 1.7";
+const std::string kBanner = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 // The default player name as a listing prints it: up to its NUL.
 const std::string kDefaultPlayer = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B";  // プレイヤー
 

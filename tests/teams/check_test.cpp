@@ -149,7 +149,7 @@ TEST(Check, SeveralFilesInOrderUnderVerboseAndIntoAFile) {
     const ToolRun verbose = runTool({"-V", "--check", "ok.sqd", "bad.sqd", "missing.sqd"});
     EXPECT_EQ(verbose.out, lines);
     EXPECT_EQ(verbose.err,
-              "Torvanel TEAM converter Version 1.7\nStart task...Check SQD files\n"
+              "Torvanel TEAM converter Version " ROSTRIX_VERSION "\nStart task...Check SQD files\n"
               "File:[ok.sqd]\nCompleted\nFile:[bad.sqd]\nCompleted\n"
               "fail to open missing.sqd : No such file or directory\nFail to dump missing.sqd\n");
     EXPECT_EQ(verbose.status, 1);
