@@ -38,8 +38,10 @@ const std::string kUsage =
     "   -V  output verbose message to stderr\n"
     "   -e  use stdout instead of stderr\n";
 
+// The banner is fixed text, pinned as it stands: a new project version must
+// not change what -v and -V print unnoticed.
 const std::string kVersion =
-    "Torvanel TEAM converter Version " ROSTRIX_VERSION "\n"
+    "Torvanel TEAM converter Version 1.7\n"
     "Written by the rostrix developers\n"
     "compile option:\n";
 
