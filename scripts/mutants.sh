@@ -74,7 +74,7 @@ mutant src/sqd/verdict.cpp 's/            } else if (cell >= kCellCount) {/     
   'cell 9 is off the grid'
 mutant src/sqd/verdict.cpp 's/        if (readLe16(record + kTeamStatusOffset) == 0) continue;/        if (false) continue;/' \
   'the slots of a team not in use are not judged'
-mutant src/cli/run.cpp 's/                    if (status != 0) filesWanting = true;/                    ;/' \
+mutant src/cli/run.cpp 's/                    if (verdict != 0) filesWanting = true;/                    ;/' \
   'a check that finds a file wanting exits with status 1'
 # Listing columns.
 mutant src/teams/listing.cpp "s/line.put('\\\\t').number(t).put('\\\\t');/line.put('\\\\t').number(t + 1).put('\\\\t');/" \

@@ -19,13 +19,9 @@ bool is(const char* argument, const char* option) { return std::strcmp(argument,
 }  // namespace
 
 int finishText(const StandardStreams& streams) {
-    errno = 0;
-    const bool flushed = std::fflush(streams.out) == 0;
-    const int flushFailure = errno != 0 ? errno : EIO;
-    if (flushed && !std::ferror(streams.out)) return 0;
-    // The first write that failed says why; the flush may name another reason.
-    const int first = firstWriteError(streams.out);
-    std::fprintf(streams.err, "fail to fclose %s in main : %s\n", "stdout", std::strerror(first != 0 ? first : flushFailure));
+    const int error = lostOutputError(streams.out);
+    if (error == 0) return 0;
+    std::fprintf(streams.err, "fail to fclose %s in main : %s\n", "stdout", std::strerror(error));
     return 1;
 }
 

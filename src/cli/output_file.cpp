@@ -18,17 +18,6 @@ bool checkWritable(const char* path, bool binary) {
     return true;
 }
 
-// The error that says why output was lost on a stream about to be closed:
-// its first failed write, else a flush that fails now, else its error flag.
-int flushError(std::FILE* stream) {
-    errno = 0;
-    const bool flushed = std::fflush(stream) == 0;
-    const int flushFailure = errno != 0 ? errno : EIO;
-    if (const int first = firstWriteError(stream); first != 0) return first;
-    if (!flushed) return flushFailure;
-    return std::ferror(stream) ? EIO : 0;
-}
-
 }  // namespace
 
 bool openOutputFile(const char* path, bool binary, const StandardStreams& streams, OutputFile& output) {
@@ -60,14 +49,14 @@ OutputClosed closeOutputFile(OutputFile& output, bool complete) {
     std::FILE* stream = output.stream;
     if (output.temporary.active()) {
         closed.error = firstWriteError(stream);
-        if (!complete && closed.error == 0) closed.error = flushError(stream);
+        if (!complete && closed.error == 0) closed.error = lostOutputError(stream);
         if (complete && closed.error == 0) {
             closed.error = output.temporary.commit(&closed.notReplaced);
         } else {
             output.temporary.abandon();
         }
     } else {
-        closed.error = flushError(stream);
+        closed.error = lostOutputError(stream);
         errno = 0;
         if (std::fclose(stream) != 0 && closed.error == 0) closed.error = errno != 0 ? errno : EIO;
     }

@@ -164,18 +164,16 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             for (int i = line.firstPath; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
                 const bool fromInput = std::strcmp(argv[i], "-") == 0;
                 if (fromInput) platform::setBinaryMode(streams.in);
-                int status;
                 if (check) {
-                    status = fromInput ? CheckSQDstream(streams.in, argv[i], output.stream)
-                                       : CheckSQDfile(argv[i], output.stream);
-                    // A file found wanting is the check's answer, not a failed run:
-                    // its line is written all the same.
-                    if (status != 0) filesWanting = true;
-                    status = 0;
-                } else {
-                    status = fromInput ? DumpTeamStream(streams.in, argv[i], output.stream)
-                                       : DumpTeamData(argv[i], output.stream);
+                    // A file found wanting is the check's answer, not a failed
+                    // run: its line is written all the same.
+                    const int verdict = fromInput ? CheckSQDstream(streams.in, argv[i], output.stream)
+                                                  : CheckSQDfile(argv[i], output.stream);
+                    if (verdict != 0) filesWanting = true;
+                    continue;
                 }
+                const int status = fromInput ? DumpTeamStream(streams.in, argv[i], output.stream)
+                                             : DumpTeamData(argv[i], output.stream);
                 if (status != 0) taskStatus = status;
             }
             complete = taskStatus == 0;

@@ -78,6 +78,9 @@ public:
     void abandon();
 
 private:
+    // The closed file is removed (when `remove`) and no longer armed.
+    void end(bool remove);
+
     std::FILE* stream_ = nullptr;
     std::string target_;
     std::string path_;

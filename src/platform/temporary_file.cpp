@@ -93,10 +93,7 @@ int TemporaryFile::commit(bool* notReplaced) {
         *notReplaced = error != 0;
     }
     // Unless it has just taken the target's place, the new content goes.
-    if (error != 0) removeFileNow(path_.c_str());
-    disarmRemoval();
-    target_.clear();
-    path_.clear();
+    end(error != 0);
     return error;
 }
 
@@ -104,7 +101,11 @@ void TemporaryFile::abandon() {
     if (stream_ == nullptr) return;
     std::fclose(stream_);
     stream_ = nullptr;
-    removeFileNow(path_.c_str());
+    end(true);
+}
+
+void TemporaryFile::end(bool remove) {
+    if (remove) removeFileNow(path_.c_str());
     disarmRemoval();
     target_.clear();
     path_.clear();

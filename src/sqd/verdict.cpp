@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sqd/image.h"
 #include "sqd/layout.h"
 #include "sqd/writer.h"
 #include "support/le_bytes.h"
@@ -12,10 +13,20 @@ namespace rostrix {
 
 namespace {
 
-void appendHexByte(std::string& text, unsigned char byte) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    text += hex;
+// `count` bytes as a line of text can carry them: each byte that `plain`
+// refuses is written \xHH.
+std::string escaped(const unsigned char* bytes, std::size_t count, bool (*plain)(unsigned char)) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (plain(bytes[i])) {
+            text += static_cast<char>(bytes[i]);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
+            text += hex;
+        }
+    }
+    return text;
 }
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -28,34 +39,19 @@ std::string formatted(const char* format, ...) {
     return text;
 }
 
-// The header as found, quoted, with every byte that is not plain printable
-// ASCII (and the quote and backslash themselves) written \xHH.
+// The header as found, quoted: only printable ASCII stands as it is (the
+// quote and the backslash excepted).
 std::string quotedHeader(const unsigned char* bytes, std::size_t count) {
-    std::string text = "header \"";
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char c = bytes[i];
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            appendHexByte(text, c);
-        }
-    }
-    return text + "\"";
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
+    return "header \"" + escaped(bytes, count, plain) + "\"";
 }
 
-// The player name as a text line can carry it: Shift_JIS has no control
-// bytes, so only a damaged field shows \xHH.
+// The player name up to its first NUL: Shift_JIS has no control bytes, so
+// only a damaged field shows \xHH.
 std::string playerName(const unsigned char* bytes) {
-    std::string text;
-    for (std::size_t i = 0; i < kPlayerNameSize && bytes[kPlayerNameOffset + i] != 0; ++i) {
-        const unsigned char c = bytes[kPlayerNameOffset + i];
-        if (c < 0x20 || c == 0x7F) {
-            appendHexByte(text, c);
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
+    const char* field = reinterpret_cast<const char*>(bytes + kPlayerNameOffset);
+    return escaped(bytes + kPlayerNameOffset, fieldLength(field, kPlayerNameSize),
+                   [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
 }
 
 // A team in use whose slot names a unit the file does not have (the listing

@@ -35,6 +35,15 @@ int firstWriteError(std::FILE* stream) {
     return 0;
 }
 
+int lostOutputError(std::FILE* stream) {
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    const int flushFailure = errno != 0 ? errno : EIO;
+    if (const int first = firstWriteError(stream); first != 0) return first;
+    if (!flushed) return flushFailure;
+    return std::ferror(stream) ? EIO : 0;
+}
+
 void forgetWriteErrors(std::FILE* stream) {
     for (Failure& failure : failures) {
         if (stream == nullptr || failure.stream == stream) failure = {nullptr, 0};

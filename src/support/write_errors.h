@@ -17,6 +17,11 @@ bool noteWrite(std::FILE* stream, bool succeeded);
 // forgotten: 0 when none failed.
 int firstWriteError(std::FILE* stream);
 
+// Flushes `stream` and says why output on it was lost: the error of its
+// first failed write, else of a flush that fails now, else EIO when its
+// error flag is set; 0 when nothing was lost.
+int lostOutputError(std::FILE* stream);
+
 // Forgets what was kept for `stream` (it is being closed, and a later stream
 // may get its address); null forgets every stream.
 void forgetWriteErrors(std::FILE* stream);

@@ -158,13 +158,19 @@ const Tool = (() => {
   }
   const ascii = (bytes) => String.fromCharCode(...bytes);
 
+  // One run of `option` (-c or -l) over every source, each under its page
+  // name: the run, and the records of its output for each source.
+  function runOnSources(option, sources) {
+    const files = {};
+    sources.forEach((bytes, i) => { files[sourceName(i)] = bytes; });
+    const r = run([option, ...sources.map((_, i) => sourceName(i))], files, { share: true });
+    return { r, found: records(r.stdout, sources.length) };
+  }
+
   // What -c says of each source: { verdict, player (bytes), reasons }.
   function check(sources) {
     if (!sources.length) return [];
-    const files = {};
-    sources.forEach((bytes, i) => { files[sourceName(i)] = bytes; });
-    const r = run(['-c', ...sources.map((_, i) => sourceName(i))], files, { share: true });
-    const found = records(r.stdout, sources.length);
+    const { found } = runOnSources('-c', sources);
     return found.map((recs) => {
       if (!recs.length) return { verdict: 'unreadable', player: new Uint8Array(0), reasons: 'rostrix said nothing of it' };
       const line = recs[0];
@@ -205,10 +211,8 @@ const Tool = (() => {
   // The teams -l lists for each source, and its messages.
   function list(sources) {
     if (!sources.length) return { teams: [], messages: '' };
-    const files = {};
-    sources.forEach((bytes, i) => { files[sourceName(i)] = bytes; });
-    const r = run(['-l', ...sources.map((_, i) => sourceName(i))], files, { share: true });
-    return { teams: records(r.stdout, sources.length).map((recs) => recs.map(team)), messages: Sjis.decode(r.stderr) };
+    const { r, found } = runOnSources('-l', sources);
+    return { teams: found.map((recs) => recs.map(team)), messages: Sjis.decode(r.stderr) };
   }
 
   // Made ready once: the module is compiled, and a first run shows that an
