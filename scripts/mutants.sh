@@ -122,7 +122,7 @@ mutant src/sqd/cache.cpp 's/        std::exit(1);/        return nullptr;/' \
   'a source that cannot be kept for want of memory ends the task with status 1'
 mutant src/cli/options.cpp 's/if (line.outputPath != nullptr \&\& is(line.outputPath, "-")) line.outputPath = nullptr;/;/' \
   '-o - is standard output'
-mutant src/cli/run.cpp 's/return taskStatus != 0 || !closed ? 1 : 0;/return taskStatus != 0 ? 1 : 0;/' \
+mutant src/cli/run.cpp 's/return taskStatus != 0 || filesWanting || !closed ? 1 : 0;/return taskStatus != 0 || filesWanting ? 1 : 0;/' \
   'an output lost on its way out gives exit status 1'
 mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \
   'a save that could not be flushed is a failed write'
