@@ -37,12 +37,6 @@ export const run = (argv, files, options) => runWith(module(), argv, files, opti
  */
 export const list = (sources) => Listing.list(run, sources);
 
-/**
- * Settled once the module is compiled and a first run shows that an
- * instance starts.
- * @type {Promise<true>}
- */
-export const ready = Promise.resolve().then(() => { run(['-v']); return true; });
 
 /**
  * A job done here: what a worker that cannot start would have done.
@@ -145,6 +139,14 @@ export async function checkAndList(sources) {
     listed: /** @type {import('./listing.js').Listed} */ (listed),
   };
 }
+
+/**
+ * Settled once the module is compiled and a first run shows that an
+ * instance starts. The workers start then too, so that they are ready when
+ * the first files come.
+ * @type {Promise<true>}
+ */
+export const ready = Promise.resolve().then(() => { run(['-v']); workers(); return true; });
 
 let turn = 0;
 /**
