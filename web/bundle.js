@@ -8,7 +8,15 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const esbuild = require('esbuild');
+
+// esbuild as web/package-lock.json pins it, never another copy on NODE_PATH.
+let esbuild;
+try {
+  esbuild = require(path.join(__dirname, 'node_modules', 'esbuild'));
+} catch {
+  console.error('bundle.js: esbuild is not installed: run npm ci in web/ (scripts/web.sh does)');
+  process.exit(1);
+}
 
 const [webDir, coreJs, coreWasm, outHtml] = process.argv.slice(2);
 const read = (file) => fs.readFileSync(file, 'utf8');

@@ -112,10 +112,11 @@ async function openBatch(blobs, again, totals) {
     if (r.bytes) readable.push(file);
   }
   // The tool says what each file is, and lists its teams, in the workers:
-  // meanwhile the page answers.
-  const { checked, listed } = await Tool.checkAndList(readable.map((f) => f.bytes));
+  // meanwhile the page answers. The files' bytes go to the workers and come
+  // back; until then these files are not drawn, so nothing reads them.
+  const { checked, listed, sources } = await Tool.checkAndList(readable.map((f) => f.bytes));
   readable.forEach((f, i) => {
-    Object.assign(f, { verdict: checked[i].verdict, reasons: checked[i].reasons, player: Sjis.decode(checked[i].player), teams: listed.teams[i] });
+    Object.assign(f, { bytes: sources[i], verdict: checked[i].verdict, reasons: checked[i].reasons, player: Sjis.decode(checked[i].player), teams: listed.teams[i] });
   });
   const t2 = performance.now();
   Render.addFiles(fresh);

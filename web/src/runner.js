@@ -11,11 +11,13 @@ import wasm from 'rostrix:wasm';
 import workerText from 'rostrix:worker';
 import { run as runWith, compile } from './tool.js';
 import * as Listing from './listing.js';
+import { buffersOf } from './protocol.js';
 
 /** @typedef {import('./tool.js').Files} Files */
 /** @typedef {import('./tool.js').RunOptions} RunOptions */
 /** @typedef {import('./tool.js').RunResult} RunResult */
 /** @typedef {import('./protocol.js').Job} Job */
+/** @typedef {import('./protocol.js').Opened} Opened */
 
 /** @type {WebAssembly.Module | null} */
 let compiled = null;
@@ -44,14 +46,18 @@ export const list = (sources) => Listing.list(run, sources);
  * @returns {unknown}
  */
 function workHere(job) {
-  switch (job.op) {
-    case 'check': return Listing.check(run, job.sources);
-    case 'list': return Listing.list(run, job.sources);
-    default: return run(job.argv, job.files, job.options);
-  }
+  if (job.op === 'run') return run(job.argv, job.files, job.options);
+  /** @type {Opened} */
+  const opened = { checked: Listing.check(run, job.sources), listed: Listing.list(run, job.sources) };
+  return opened;
 }
 
-/** @typedef {{ ask(job: Job): Promise<unknown> }} Helper */
+/**
+ * A job's answer: its value, and for an 'open' job the saves handed back.
+ * @typedef {{ value: unknown, sources?: Uint8Array[] }} Done
+ */
+
+/** @typedef {{ ask(job: Job): Promise<Done> }} Helper */
 
 /** @type {string | null} */
 let workerUrl = null;
@@ -68,35 +74,53 @@ function source() {
 }
 
 /**
- * A worker, handed the compiled module. Should it fail to start, or fail
- * later, its jobs are done here.
+ * A worker, handed the compiled module. Jobs wait until it says it is
+ * ready, so that no save is handed to a worker that cannot start; should it
+ * fail to start, its jobs are done here. Should it fail later, the saves it
+ * holds are lost with it, and the jobs it holds fail.
  * @returns {Helper}
  */
 function startHelper() {
   /** @type {Worker | null} */
   let worker = null;
-  /** @type {Map<number, { resolve(value: unknown): void, reject(error: Error): void, job: Job }>} */
+  let ready = false;
+  /** @type {{ id: number, job: Job }[]} */
+  const waiting = [];
+  /** @type {Map<number, { resolve(done: Done): void, reject(error: Error): void, job: Job }>} */
   const pending = new Map();
   let next = 0;
+
+  /** @param {{ id: number, job: Job }} ask */
+  const send = (ask) => {
+    if (!worker) return;
+    const transfer = ask.job.op === 'open' ? buffersOf(ask.job.sources) : [];
+    worker.postMessage({ type: 'job', ...ask }, transfer);
+  };
   const fail = () => {
     worker?.terminate();
     worker = null;
-    // What was asked of it is done here instead.
     for (const [id, p] of pending) {
       pending.delete(id);
-      try { p.resolve(workHere(p.job)); } catch (e) { p.reject(e instanceof Error ? e : new Error(String(e))); }
+      const lost = ready && p.job.op === 'open';
+      if (lost) { p.reject(new Error('a worker stopped while it checked the files')); continue; }
+      try { p.resolve({ value: workHere(p.job) }); } catch (e) { p.reject(e instanceof Error ? e : new Error(String(e))); }
     }
   };
   try {
     worker = new Worker(source());
     worker.addEventListener('message', (e) => {
-      const answer = /** @type {import('./protocol.js').Answer} */ (e.data);
-      const p = pending.get(answer.id);
+      const answer = /** @type {import('./protocol.js').Answer | import('./protocol.js').Ready} */ (e.data);
+      if ('ready' in answer) {
+        ready = true;
+        for (const ask of waiting.splice(0)) send(ask);
+        return;
+      }
       if (answer.id < 0) { fail(); return; }
+      const p = pending.get(answer.id);
       if (!p) return;
       pending.delete(answer.id);
       if (answer.error !== undefined) p.reject(new Error(answer.error));
-      else p.resolve(answer.value);
+      else p.resolve({ value: answer.value, sources: answer.sources });
     });
     worker.addEventListener('error', (e) => { e.preventDefault(); fail(); });
     worker.addEventListener('messageerror', fail);
@@ -106,10 +130,12 @@ function startHelper() {
   }
   return {
     ask(job) {
-      if (!worker) return Promise.resolve().then(() => workHere(job));
+      if (!worker) return Promise.resolve().then(() => ({ value: workHere(job) }));
       const id = next++;
+      /** @type {Promise<Done>} */
       const answer = new Promise((resolve, reject) => { pending.set(id, { resolve, reject, job }); });
-      worker.postMessage({ type: 'job', id, job });
+      if (ready) send({ id, job });
+      else waiting.push({ id, job });
       return answer;
     },
   };
@@ -127,17 +153,27 @@ function workers() {
 
 /**
  * What -c says of each source and the teams -l lists for it, from the
- * workers.
- * @param {Uint8Array[]} sources
- * @returns {Promise<{ checked: import('./listing.js').Checked[], listed: import('./listing.js').Listed }>}
+ * workers, each of which takes a share of the sources. The sources are
+ * handed to the workers and back: each one comes back as a new array with
+ * the same bytes, in `sources`, and the arrays given are left empty.
+ * @param {Uint8Array[]} given
+ * @returns {Promise<Opened & { sources: Uint8Array[] }>}
  */
-export async function checkAndList(sources) {
-  const [checker, lister = checker] = workers();
-  const [checked, listed] = await Promise.all([checker.ask({ op: 'check', sources }), lister.ask({ op: 'list', sources })]);
-  return {
-    checked: /** @type {import('./listing.js').Checked[]} */ (checked),
-    listed: /** @type {import('./listing.js').Listed} */ (listed),
-  };
+export async function checkAndList(given) {
+  const all = workers();
+  const share = Math.ceil(given.length / all.length);
+  const parts = all.map((_, k) => given.slice(k * share, (k + 1) * share)).filter((p) => p.length > 0);
+  const done = await Promise.all(parts.map((part, k) => all[k].ask({ op: 'open', sources: part })));
+  /** @type {Opened & { sources: Uint8Array[] }} */
+  const merged = { checked: [], listed: { teams: [], messages: '' }, sources: [] };
+  done.forEach((d, k) => {
+    const opened = /** @type {Opened} */ (d.value);
+    merged.checked.push(...opened.checked);
+    merged.listed.teams.push(...opened.listed.teams);
+    merged.listed.messages += opened.listed.messages;
+    merged.sources.push(...(d.sources || parts[k]));
+  });
+  return merged;
 }
 
 /**
@@ -159,5 +195,5 @@ let turn = 0;
 export async function runAway(argv, files, options) {
   const all = workers();
   const helper = all[turn++ % all.length];
-  return /** @type {RunResult} */ (await helper.ask({ op: 'run', argv, files, options }));
+  return /** @type {RunResult} */ ((await helper.ask({ op: 'run', argv, files, options })).value);
 }
