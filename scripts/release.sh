@@ -284,6 +284,8 @@ run cmake -S . -B "$build/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake 
 run cmake --build "$build/windows" -j"$jobs" --target rostrix
 # Debian's Emscripten finds its own Node modules only there.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# The page's bundler, as web/package-lock.json pins it.
+(cd web && run npm ci --no-audit --no-fund --loglevel=error)
 run emcmake cmake -S . -B "$build/web" -DCMAKE_BUILD_TYPE=MinSizeRel -DROSTRIX_WERROR=ON
 run cmake --build "$build/web" -j"$jobs" --target page
 

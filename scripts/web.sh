@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the offline page, build-web/rostrix.html (the tool compiled to
-# WebAssembly with Emscripten, in one HTML file), and runs its tests in
-# headless Chromium, comparing the page with the native rostrix. Installs what
-# it lacks: emscripten and chromium from Debian (as root), the test driver
-# from web/package-lock.json with npm.
+# WebAssembly with Emscripten, and the page's modules bundled by esbuild, in
+# one HTML file), checks the modules' types (tsc) and lint (ESLint), and runs
+# the page's tests in headless Chromium, comparing the page with the native
+# rostrix. Installs what it lacks: emscripten and chromium from Debian (as
+# root); esbuild, TypeScript, ESLint and the test driver from
+# web/package-lock.json with npm.
 #
 # Usage: scripts/web.sh [--no-test | --bench]
 #   --no-test  build the page only
@@ -42,6 +44,11 @@ if [ ! -x "$native/rostrix" ] || [ ! -d "$native/samples" ]; then
   cmake --build "$native" -j"$jobs" --target rostrix samples >/dev/null
 fi
 
+if [ ! -f "$root/web/node_modules/.package-lock.json" ] \
+   || [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
+  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=MinSizeRel -DROSTRIX_WERROR=ON \
   -DROSTRIX_NATIVE_DIR="$native" >/dev/null
 cmake --build "$root/build-web" -j"$jobs"
@@ -50,13 +57,12 @@ size=$(stat -c %s "$root/build-web/rostrix.html")
 echo "web.sh: build-web/rostrix.html is $size bytes"
 [ "$mode" = --no-test ] && exit 0
 
-if [ ! -f "$root/web/node_modules/.package-lock.json" ] \
-   || [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
-  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
-fi
-
 if [ "$mode" = --bench ]; then
   ROSTRIX_PAGE="$root/build-web/rostrix.html" ROSTRIX_SAMPLES="$native/samples" node "$root/web/bench.js"
   exit 0
 fi
+# The modules' types and lint: an error here fails the check before any
+# browser starts.
+(cd "$root/web" && npx --no-install tsc --noEmit --checkJs --strict -p tsconfig.json && npx --no-install eslint)
+echo "web.sh: tsc and ESLint found no error"
 ctest --test-dir "$root/build-web" --output-on-failure

@@ -1,8 +1,10 @@
 // How long the page takes to open 100 and 1,000 save files in headless
 // Chromium, from the file picker's change event: to the first screen (the
-// first files drawn, the page answering), and to every file open. Then how
-// long the page takes to answer a click with that many files open. A
-// measurement, not a test: it prints each round and the medians.
+// first files drawn, the page answering), and to every file open; and the
+// longest stretch the page's main thread was busy meanwhile (its longest
+// task), which is how long a click or a key could wait while files open.
+// Then how long the page takes to answer a click with that many files open.
+// A measurement, not a test: it prints each round and the medians.
 // Usage: scripts/web.sh --bench
 'use strict';
 const fs = require('fs');
@@ -19,10 +21,20 @@ async function round(browser, files) {
   const measured = tab.evaluate(() => new Promise((resolve) => {
     let start = 0;
     let first = 0;
+    const tasks = [];
+    const observer = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) if (start && e.startTime >= start) tasks.push(e.duration);
+    });
+    observer.observe({ type: 'longtask' });
     document.getElementById('open').addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
     document.addEventListener('rostrix-first-files', () => { first = performance.now() - start; }, { once: true });
     document.addEventListener('rostrix-files-loaded', (e) => {
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve({ first, all: performance.now() - start, ...e.detail })));
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        const all = performance.now() - start;
+        for (const t of observer.takeRecords()) if (t.startTime >= start) tasks.push(t.duration);
+        observer.disconnect();
+        resolve({ first, all, longest: Math.max(0, ...tasks), ...e.detail });
+      }));
     }, { once: true });
   }));
   await (await tab.$('#open')).uploadFile(...files);
@@ -57,10 +69,11 @@ async function round(browser, files) {
         rounds.push(r);
         console.log(`${count} saves, round ${n + 1}: first screen ${r.first.toFixed(0)} ms, all open ${r.all.toFixed(0)} ms `
           + `(reading ${r.readMs.toFixed(0)} ms, rostrix -c and -l ${r.listMs.toFixed(0)} ms, drawing ${r.drawMs.toFixed(0)} ms), `
-          + `a click answered in ${r.click.toFixed(0)} ms`);
+          + `longest busy main thread while opening ${r.longest.toFixed(0)} ms, a click answered in ${r.click.toFixed(0)} ms`);
       }
       console.log(`${count} saves, median: first screen ${median(rounds.map((r) => r.first)).toFixed(0)} ms, `
-        + `all open ${median(rounds.map((r) => r.all)).toFixed(0)} ms (target: first screen under 1000 ms)`);
+        + `all open ${median(rounds.map((r) => r.all)).toFixed(0)} ms, longest busy main thread ${median(rounds.map((r) => r.longest)).toFixed(0)} ms `
+        + '(target: first screen under 1000 ms)');
       for (const f of files) fs.rmSync(f);
     }
   } finally {

@@ -1,89 +1,127 @@
 // The composer: picking a unit, putting it on a cell of the grid, taking it
 // off, and adding the composed team. A pick is not part of the new save; the
 // grid is, so placing a unit can be undone.
-const Composer = (() => {
-  const $ = (id) => document.getElementById(id);
+import * as Sjis from './sjis.js';
+import * as Model from './model.js';
+import * as Build from './build.js';
+import { toast } from './render.js';
+import { showView } from './view.js';
+import { byId as $, inputById } from './dom.js';
 
-  // Picks a unit, or puts it down when it is the one already picked. From
-  // the keyboard, the focus goes to the grid, so that a unit is placed in a
-  // few key presses whatever is open.
-  function pick(ui, file, unit, name, byKeyboard) {
-    const f = Model.fileById(file.id);
-    if (f.verdict !== 'ok') {
-      Render.toast(`Not picked: rostrix calls ${f.name} ${f.verdict} (${f.reasons}).`);
-      return;
-    }
-    if (ui.picked && ui.picked.file === file.id && ui.picked.unit === unit) { ui.picked = null; ui.pickedFrom = null; return; }
-    ui.picked = { file: file.id, unit, name };
-    ui.pickedFrom = byKeyboard ? { file: file.id, unit } : null;
-    if (byKeyboard) {
-      Main.showView('build');
-      const b = Model.build();
-      const free = [4, 1, 7, 3, 5, 0, 2, 6, 8].find((c) => !b.slots.some((s) => s.cell === c));
-      $('composer').querySelector(`.place[data-cell="${free === undefined ? 4 : free}"]`)?.focus();
-    }
+/** @typedef {import('./model.js').Build} NewSave */
+/** @typedef {import('./model.js').OpenFile} OpenFile */
+
+/**
+ * A unit of an open file: the file's id, the unit's number and its name.
+ * @typedef {{ file: number, unit: number, name: string }} UnitRef
+ */
+
+/**
+ * The page's passing state: the unit picked (and where it was picked from
+ * the keyboard, to go back to), and the system scripts are written for.
+ * @typedef {{ picked: UnitRef | null, pickedFrom: { file: number, unit: number } | null, system: string }} UI
+ */
+
+// Picks a unit, or puts it down when it is the one already picked. From
+// the keyboard, the focus goes to the grid, so that a unit is placed in a
+// few key presses whatever is open.
+/**
+ * @param {UI} ui
+ * @param {OpenFile} file
+ * @param {number} unit
+ * @param {string} name
+ * @param {boolean} byKeyboard
+ */
+export function pick(ui, file, unit, name, byKeyboard) {
+  const f = Model.fileById(file.id);
+  if (f.verdict !== 'ok') {
+    toast(`Not picked: rostrix calls ${f.name} ${f.verdict} (${f.reasons}).`);
+    return;
   }
-
-  // Puts the picked (or dragged) unit on a cell. A unit already on the grid
-  // moves there; the pick is released.
-  function place(ui, cell, dragged) {
-    const ref = dragged || ui.picked;
-    const note = $('c-note');
-    if (!ref) { note.textContent = 'Pick a unit first: click one in an open file, or drag it here.'; return null; }
-    const f = Model.fileById(ref.file);
-    if (f.verdict !== 'ok') { note.textContent = `rostrix calls ${f.name} ${f.verdict} (${f.reasons}): its units cannot be used.`; return null; }
+  if (ui.picked && ui.picked.file === file.id && ui.picked.unit === unit) { ui.picked = null; ui.pickedFrom = null; return; }
+  ui.picked = { file: file.id, unit, name };
+  ui.pickedFrom = byKeyboard ? { file: file.id, unit } : null;
+  if (byKeyboard) {
+    showView('build');
     const b = Model.build();
-    const at = b.slots.findIndex((s) => s.file === ref.file && s.unit === ref.unit);
-    let slots;
-    if (at >= 0) slots = b.slots.map((s, k) => (k === at ? { ...s, cell } : s));
-    else if (b.slots.length >= 3) { note.textContent = 'A team holds three units at most: take one off first.'; return null; }
-    else slots = [...b.slots, { file: ref.file, unit: ref.unit, name: ref.name, cell }];
-    note.textContent = '';
-    const back = ui.pickedFrom;
-    if (!dragged) { ui.picked = null; ui.pickedFrom = null; }
-    return { build: { ...b, slots }, back };
+    const free = [4, 1, 7, 3, 5, 0, 2, 6, 8].find((c) => !b.slots.some((s) => s.cell === c));
+    /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${free === undefined ? 4 : free}"]`))?.focus();
   }
+}
 
-  const unplace = (k) => { const b = Model.build(); return { ...b, slots: b.slots.filter((_, i) => i !== k) }; };
+// Puts the picked (or dragged) unit on a cell. A unit already on the grid
+// moves there; the pick is released.
+/**
+ * @param {UI} ui
+ * @param {number} cell
+ * @param {UnitRef} [dragged]
+ * @returns {{ build: NewSave, back: { file: number, unit: number } | null } | null}
+ */
+export function place(ui, cell, dragged) {
+  const ref = dragged || ui.picked;
+  const note = $('c-note');
+  if (!ref) { note.textContent = 'Pick a unit first: click one in an open file, or drag it here.'; return null; }
+  const f = Model.fileById(ref.file);
+  if (f.verdict !== 'ok') { note.textContent = `rostrix calls ${f.name} ${f.verdict} (${f.reasons}): its units cannot be used.`; return null; }
+  const b = Model.build();
+  const at = b.slots.findIndex((s) => s.file === ref.file && s.unit === ref.unit);
+  let slots;
+  if (at >= 0) slots = b.slots.map((s, k) => (k === at ? { ...s, cell } : s));
+  else if (b.slots.length >= 3) { note.textContent = 'A team holds three units at most: take one off first.'; return null; }
+  else slots = [...b.slots, { file: ref.file, unit: ref.unit, name: ref.name, cell }];
+  note.textContent = '';
+  const back = ui.pickedFrom;
+  if (!dragged) { ui.picked = null; ui.pickedFrom = null; }
+  return { build: { ...b, slots }, back };
+}
 
-  // The typed names as Shift_JIS bytes, with a note beside each one that
-  // cannot be written; null when one cannot.
-  function typedNames() {
-    const out = {};
-    for (const [id, key, what] of [['c-player', 'player', 'Player'], ['c-name', 'name', 'Team name']]) {
-      const r = Sjis.encode($(id).value);
-      $(`${id}-note`).textContent = r.bad ? `${what}: “${r.bad}” cannot be written in Shift_JIS, which save files use.` : '';
-      $(id).setAttribute('aria-invalid', r.bad ? 'true' : 'false');
-      if (r.bad) return null;
-      out[key] = r.bytes;
-    }
-    return out;
+/**
+ * The build with slot `k` taken off the grid.
+ * @param {number} k
+ * @returns {NewSave}
+ */
+export const unplace = (k) => { const b = Model.build(); return { ...b, slots: b.slots.filter((_, i) => i !== k) }; };
+
+// The typed names as Shift_JIS bytes, with a note beside each one that
+// cannot be written; null when one cannot.
+/** @returns {{ player: Uint8Array, name: Uint8Array } | null} */
+export function typedNames() {
+  /** @type {{ player: Uint8Array, name: Uint8Array }} */
+  const out = { player: new Uint8Array(0), name: new Uint8Array(0) };
+  for (const [id, key, what] of /** @type {const} */ ([['c-player', 'player', 'Player'], ['c-name', 'name', 'Team name']])) {
+    const r = Sjis.encode(inputById(id).value);
+    $(`${id}-note`).textContent = r.bad ? `${what}: “${r.bad}” cannot be written in Shift_JIS, which save files use.` : '';
+    $(id).setAttribute('aria-invalid', r.bad ? 'true' : 'false');
+    if (!r.bytes) return null;
+    out[key] = r.bytes;
   }
+  return out;
+}
 
-  // The build with the composed team added, or null after a note saying why
-  // not. The tool itself says whether it keeps the names as typed.
-  function add() {
-    const b = Model.build();
-    if (!b.slots.length) return null;
-    const names = typedNames();
-    if (!names) { $('c-note').textContent = 'Fix the names first.'; return null; }
-    const slots = b.slots.map((s) => ({ ...s }));
-    const kept = Build.namesKept(slots, names.player, names.name);
-    if (kept) {
-      $('c-player-note').textContent = kept.player ? `Player: ${kept.player}` : '';
-      $('c-name-note').textContent = kept.name ? `Team name: ${kept.name}` : '';
-      $('c-player').setAttribute('aria-invalid', kept.player ? 'true' : 'false');
-      $('c-name').setAttribute('aria-invalid', kept.name ? 'true' : 'false');
-      $('c-note').textContent = kept.line || 'Change the names first.';
-      return null;
-    }
-    const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
-    if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
-    $('c-player').value = '';
-    $('c-name').value = '';
-    $('c-note').textContent = '';
-    return { ...b, teams: [...b.teams, team], slots: [] };
+// The build with the composed team added, or null after a note saying why
+// not. The tool itself says whether it keeps the names as typed.
+/** @returns {NewSave | null} */
+export function add() {
+  const b = Model.build();
+  if (!b.slots.length) return null;
+  const names = typedNames();
+  if (!names) { $('c-note').textContent = 'Fix the names first.'; return null; }
+  const slots = b.slots.map((s) => ({ ...s }));
+  const kept = Build.namesKept(slots, names.player, names.name);
+  if (kept) {
+    $('c-player-note').textContent = kept.player ? `Player: ${kept.player}` : '';
+    $('c-name-note').textContent = kept.name ? `Team name: ${kept.name}` : '';
+    $('c-player').setAttribute('aria-invalid', kept.player ? 'true' : 'false');
+    $('c-name').setAttribute('aria-invalid', kept.name ? 'true' : 'false');
+    $('c-note').textContent = kept.line || 'Change the names first.';
+    return null;
   }
+  /** @type {import('./model.js').ComposedTeam} */
+  const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
+  if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
+  inputById('c-player').value = '';
+  inputById('c-name').value = '';
+  $('c-note').textContent = '';
+  return { ...b, teams: [...b.teams, team], slots: [] };
+}
 
-  return { pick, place, unplace, add, typedNames };
-})();
