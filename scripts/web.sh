@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the offline page, build-web/rostrix.html (the tool compiled to
 # WebAssembly with Emscripten, in one HTML file), and runs its tests in
-# headless Chromium, comparing the page with the native rostrix. Installs what
-# it lacks: emscripten and chromium from Debian (as root), the test driver
-# from web/package-lock.json with npm.
+# headless Chromium and headless Firefox (one ctest entry for each engine),
+# comparing the page with the native rostrix. Installs what it lacks:
+# emscripten, chromium and firefox-esr from Debian (as root), the test driver
+# and axe-core from web/package-lock.json with npm.
 #
 # Usage: scripts/web.sh [--no-test | --bench]
 #   --no-test  build the page only
@@ -19,6 +20,7 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 need=()
 command -v emcc >/dev/null || need+=(emscripten)
 command -v chromium >/dev/null || need+=(chromium)
+command -v firefox-esr >/dev/null || need+=(firefox-esr)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v node >/dev/null || need+=(nodejs)
