@@ -106,18 +106,20 @@ function installSeen() {
     if (passes) n.style.pointerEvents = '';
     return found ? 'shown' : cover || 'clipped';
   };
-  window.rostrixSeen = (n) => {
-    if (!n || !n.isConnected) return 'gone';
-    const scrolled = [];
-    for (let a = n.parentElement; a; a = a.parentElement) scrolled.push([a, a.scrollLeft, a.scrollTop]);
+  // Judges each of `list`, and puts the scroll positions back once.
+  window.rostrixSeenAll = (list) => {
+    const around = new Set();
+    for (const n of list) for (let a = n.parentElement; a; a = a.parentElement) around.add(a);
+    const scrolled = [...around].map((a) => [a, a.scrollLeft, a.scrollTop]);
     const [x, y] = [window.scrollX, window.scrollY];
     try {
-      return judge(n);
+      return list.map((n) => (n && n.isConnected ? judge(n) : 'gone'));
     } finally {
       for (const [a, left, top] of scrolled) { a.scrollLeft = left; a.scrollTop = top; }
       window.scrollTo(x, y);
     }
   };
+  window.rostrixSeen = (n) => window.rostrixSeenAll([n])[0];
 }
 
 // Opens the page from file:// in a new tab, recording every request it makes
@@ -145,7 +147,10 @@ async function seen(tab, target) {
 }
 
 // The texts of the elements `selector` picks that a player sees.
-const shownTexts = (tab, selector) => tab.$$eval(selector, (list) => list.filter((n) => window.rostrixSeen(n) === 'shown').map((n) => n.textContent));
+const shownTexts = (tab, selector) => tab.$$eval(selector, (list) => {
+  const seen = window.rostrixSeenAll(list);
+  return list.filter((n, i) => seen[i] === 'shown').map((n) => n.textContent);
+});
 
 // A control found as a player finds it: by its role and its name (what a
 // screen reader says, the text on it unless it carries a label). Fails when
@@ -183,12 +188,19 @@ async function loadSamples(tab) {
   return loadFiles(tab, samples.map((s) => path.join(samplesDir(), s)));
 }
 
-// Waits for a file to appear whole in `dir`.
+// Waits for a file to appear whole: of `size` bytes when that is known,
+// otherwise not empty and the same size a moment later, with no download
+// still under way beside it (Firefox may write a file in place, a piece at a
+// time, and keeps a .part file meanwhile).
 async function waitForFile(file, size, timeout = 30000) {
   const until = Date.now() + timeout;
+  let last = -1;
   while (Date.now() < until) {
-    if (fs.existsSync(file) && (size === undefined || fs.statSync(file).size === size)) return fs.readFileSync(file);
-    await new Promise((r) => setTimeout(r, 50));
+    const now = fs.existsSync(file) ? fs.statSync(file).size : -1;
+    const busy = fs.readdirSync(path.dirname(file)).some((f) => f.endsWith('.part'));
+    if (!busy && now > 0 && (size === undefined ? now === last : now === size)) return fs.readFileSync(file);
+    last = now;
+    await new Promise((r) => setTimeout(r, size === undefined ? 250 : 50));
   }
   throw new Error(`${file} did not appear`);
 }
@@ -344,7 +356,9 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
   fs.rmSync(dir, { recursive: true });
   if (!checksumOk(save)) throw new Error('the downloaded save carries a wrong checksum');
   const at = firstDifference(withDatesOf(save, made), made);
-  if (at !== -1) throw new Error(`the page's save differs at byte ${at} from: ${shown.join(' && ')}`);
+  if (at !== -1) {
+    throw new Error(`the page's save differs at byte ${at} from: ${shown.join(' && ')}; the scripts: ${JSON.stringify(Object.fromEntries(Object.entries(scripts).map(([k, v]) => [k, v.toString('latin1')])))}`);
+  }
   return { commands: shown, scripts, save, made };
 }
 

@@ -219,8 +219,8 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
 
   // A filter over file, team and unit names, typed into the search box: the
   // list and the files show only what matches.
+  const box = await h.control(tab, 'searchbox', 'Filter by file, team or unit name');
   const filter = async (text) => {
-    const box = await h.control(tab, 'searchbox', 'Filter by file, team or unit name');
     await box.click({ count: 3 });
     await tab.keyboard.press('Backspace');
     if (text) await box.type(text);

@@ -45,13 +45,26 @@ test('a picked unit is put down by placing it, by Escape, by a second click or b
   await tab.close();
 });
 
-test('a unit already on the grid moves to the new cell, by pick or by drag, and is never copied', async () => {
-  const { tab } = await h.openPage(browser, { height: 2300 });
+// Knights' units 0 and 1 on cells 0 and 1, then unit 0 picked again and
+// put on cell 5: it moves there.
+async function twoPlacedOneMoved(tab) {
   await h.loadSamples(tab);
   await h.placeByMouse(tab, 0, 0, 0);
   await h.placeByMouse(tab, 0, 1, 1);
   await h.placeByMouse(tab, 0, 0, 5);
+}
+
+test('a unit already on the grid moves to the new cell when picked again, and is never copied', async () => {
+  const { tab } = await h.openPage(browser, { height: 2300 });
+  await twoPlacedOneMoved(tab);
   assert.deepEqual(await chips(tab), [['1', '1. 騎士団長 ×'], ['5', '0. ナイト ×']]);
+  await tab.close();
+});
+
+test('a unit already on the grid moves to the cell it is dragged to, and is never copied', h.skipIn('firefox',
+  'puppeteer\'s drag and drop over WebDriver BiDi starts no drag in the page'), async () => {
+  const { tab } = await h.openPage(browser, { height: 2300 });
+  await twoPlacedOneMoved(tab);
   // Chromium's own drag and drop, made again should the driver lose it.
   for (let attempt = 0; attempt < 3; attempt++) {
     const source = await tab.$('button.unit[data-file="0"][data-unit="1"]');
