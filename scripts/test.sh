@@ -29,6 +29,7 @@ valgrind --quiet --error-exitcode=1 --leak-check=full build/tests/rostrix_tests 
 scripts/fuzz.sh 30
 
 # The offline page: built with Emscripten and tested in headless Chromium
+# and in headless Firefox
 # against this build's rostrix (scripts/web.sh installs what it lacks).
 ROSTRIX_NATIVE_DIR="$PWD/build" scripts/web.sh
 

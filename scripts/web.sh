@@ -2,9 +2,10 @@
 # Builds the offline page, build-web/rostrix.html (the tool compiled to
 # WebAssembly with Emscripten, and the page's modules bundled by esbuild, in
 # one HTML file), checks the modules' types (tsc) and lint (ESLint), and runs
-# the page's tests in headless Chromium, comparing the page with the native
-# rostrix. Installs what it lacks: emscripten and chromium from Debian (as
-# root); esbuild, TypeScript, ESLint and the test driver from
+# the page's tests in headless Chromium and headless Firefox (one ctest entry
+# for each engine), comparing the page with the native rostrix. Installs what
+# it lacks: emscripten, chromium and firefox-esr from Debian (as root);
+# esbuild, TypeScript, ESLint, axe-core and the test driver from
 # web/package-lock.json with npm.
 #
 # Usage: scripts/web.sh [--no-test | --bench]
@@ -21,6 +22,7 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 need=()
 command -v emcc >/dev/null || need+=(emscripten)
 command -v chromium >/dev/null || need+=(chromium)
+command -v firefox-esr >/dev/null || need+=(firefox-esr)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v node >/dev/null || need+=(nodejs)

@@ -336,10 +336,12 @@ function composer(b, picked) {
       'aria-label': `${label}. Put the picked unit here`, onclick: () => handlers().place(cell),
     }));
     for (const s of here) {
+      // The name a screen reader says begins with the text on the chip,
+      // so that a player who speaks the visible text reaches it.
       node.append(el('button', {
-        type: 'button', class: here.length > 1 ? 'chip shared' : 'chip', text: `${s.k}. ${unitLabel(s.name)} ×`,
-        'aria-label': `Take ${unitLabel(s.name)}, slot ${s.k}, off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
-      }));
+        type: 'button', class: here.length > 1 ? 'chip shared' : 'chip',
+        'aria-label': `${s.k}. ${unitLabel(s.name)}: take it off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
+      }, `${s.k}. ${unitLabel(s.name)} `, el('span', { 'aria-hidden': 'true', text: '×' })));
     }
     node.addEventListener('dragover', (event) => {
       if (event.dataTransfer && event.dataTransfer.types.includes('application/x-rostrix-unit')) {

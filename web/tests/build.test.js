@@ -14,14 +14,14 @@ let browser;
 let downloads;
 before(async () => {
   browser = await h.launch();
-  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  downloads = browser.downloads;
 });
-after(async () => {
-  if (browser) await browser.close();
-  fs.rmSync(downloads, { recursive: true, force: true });
-});
+after(async () => { if (browser) await browser.close(); });
 
-const teamTexts = (tab) => tab.$$eval('#team-list li .what', (n) => n.map((x) => x.textContent));
+const teamTexts = (tab) => h.shownTexts(tab, '#team-list li .what');
+const radio = async (tab, name) => h.tap(tab, await h.control(tab, 'radio', name));
+const AUTO = 'Name composed teams that have no name from their units';
+const autoName = async (tab, option) => (await h.control(tab, 'combobox', AUTO)).select(option);
 
 // [what, steps on the page, the commands shown]
 const builds = [
@@ -32,14 +32,14 @@ const builds = [
   ['composed teams only: one -b run', async (tab) => {
     await h.placeByMouse(tab, 0, 3, 4);
     await h.placeByMouse(tab, 2, 5, 4);          // shares cell 4: moved by column
-    await tab.click('input[name=repair][value="-rv"]');
-    await tab.click('#c-add');
+    await radio(tab, 'within their column (-rv)');
+    await h.press(tab, 'Add composed team');
   }, ['rostrix -rv -o new.sqd -b new-vek-script.txt']],
   ['whole and composed teams: -b for the composed, then -m for all in list order', async (tab) => {
     await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
     await h.placeByKeyboard(tab, 1, 2, 0);
     await h.placeByKeyboard(tab, 1, 5, 8);
-    await tab.click('#c-add');
+    await h.press(tab, 'Add composed team');
     await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
     await h.addWholeTeam(tab, 'ronin.sqd', '1. Ashigaru');
   }, ['rostrix -rh -o new-composed.sqd -b new-vek-script.txt', 'rostrix -o new.sqd -m new-team-script.txt']],
@@ -47,11 +47,11 @@ const builds = [
 
 for (const [what, steps, expected] of builds) {
   test(`build: ${what}`, async () => {
-    const { tab, errors } = await h.openPage(browser, { downloads, height: 2400 });
+    const { tab, errors } = await h.openPage(browser, { height: 2400 });
     await h.loadSamples(tab);
     await steps(tab);
     assert.deepEqual(await h.commands(tab), expected);
-    assert.equal(await tab.$eval('#dl-script', (n) => n.textContent), expected.length > 1 ? 'Download the scripts' : 'Download the script');
+    assert.equal(await h.seen(tab, await h.control(tab, 'button', expected.length > 1 ? 'Download the scripts' : 'Download the script')), 'shown');
     await h.compareWithCommandLine(tab, downloads);
     assert.deepEqual(errors, []);
     await tab.close();
@@ -72,10 +72,10 @@ function teamRecord(save, j) {
 }
 
 test('build: in a mixed build every whole team is its source\'s record, byte for byte but for the date', async () => {
-  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  const { tab } = await h.openPage(browser, { height: 2400 });
   await h.loadSamples(tab);
   await h.placeByMouse(tab, 2, 0, 4);
-  await tab.click('#c-add');
+  await h.press(tab, 'Add composed team');
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   await h.addWholeTeam(tab, 'ronin.sqd', '4. (no name)');
   await h.addWholeTeam(tab, 'knights.sqd', '3. 魔法隊');
@@ -91,57 +91,57 @@ test('build: in a mixed build every whole team is its source\'s record, byte for
 });
 
 test('build: an automatic name is chosen once, shown, written into the script and made again by the commands', async () => {
-  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  const { tab } = await h.openPage(browser, { height: 2400 });
   await h.loadSamples(tab);
   // Percival, 魔術師マーリン and 侍大将: a Latin name, long Japanese ones.
   await h.placeByMouse(tab, 0, 4, 3);
   await h.placeByMouse(tab, 0, 5, 4);
   await h.placeByMouse(tab, 1, 3, 5);
-  await tab.click('#c-add');
+  await h.press(tab, 'Add composed team');
   await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
   const pieces = { '-a4': ['Percival', '魔術師マ', '侍大将'], '-a3': ['Perciv', '魔術師', '侍大将'], '-a2': ['Perc', '魔術', '侍大'] };
   for (const [option, want] of Object.entries(pieces)) {
-    await tab.select('#auto-name', option);
+    await autoName(tab, option);
     const [shown] = await teamTexts(tab);
     const name = shown.replace(/ \(automatic\).*$/, '');
     assert.ok(want.every((p) => name.includes(p)) && name.length === want.join('').length, `${option}: ${name}`);
     // Moving the teams about keeps the name.
-    await tab.click('#team-list li:nth-child(1) button[data-what="down"]');
-    await tab.click('#team-list li:nth-child(2) button[data-what="up"]');
-    assert.equal(await tab.$eval('#preview .card h4', (n) => n.textContent), `0. ${name}`);
+    await h.press(tab, 'Move team 0 down');
+    await h.press(tab, 'Move team 1 up');
+    assert.equal((await h.shownTexts(tab, '#preview .card h4'))[0], `0. ${name}`);
     const { scripts } = await h.compareWithCommandLine(tab, downloads);
     assert.match(h.sjisText.decode(scripts['new-vek-script.txt']), new RegExp(`^-\\t${name}\\t`), option);
     assert.doesNotMatch((await h.commands(tab)).join(' '), /-a\d/, 'the name is in the script, so no option is needed');
   }
   // The whole team is not renamed, and no name is left without the option.
   assert.match((await teamTexts(tab))[1], /^Dragoons/);
-  await tab.select('#auto-name', '');
+  await autoName(tab, '');
   assert.match((await teamTexts(tab))[0], /^\(no name\)/);
   await tab.close();
 });
 
 test('build: scripts for Windows name files in Shift_JIS and the commands are for cmd; a name it cannot carry is noted', async () => {
-  const { tab } = await h.openPage(browser, { downloads, height: 2400 });
+  const { tab } = await h.openPage(browser, { height: 2400 });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
   const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
   const ronin = fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'));
   fs.writeFileSync(path.join(dir, 'セーブ001_sky.sqd'), sky);
   fs.writeFileSync(path.join(dir, 'ronin.sqd'), ronin);
   await h.loadFiles(tab, [path.join(dir, 'セーブ001_sky.sqd'), path.join(dir, 'ronin.sqd')]);
-  await tab.click('input[name=system][value="windows"]');
+  await radio(tab, 'Windows (cmd, file names in Shift_JIS)');
   await h.addWholeTeam(tab, 'セーブ001_sky.sqd', '1. Dragoons');
   await h.placeByMouse(tab, 0, 0, 4);
   await h.placeByMouse(tab, 1, 2, 0);
-  await tab.click('#c-add');
+  await h.press(tab, 'Add composed team');
   await tab.$eval('#out-name', (n) => { n.value = 'my team.sqd'; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); });
   const shown = await h.commands(tab);
   assert.deepEqual(shown, ['rostrix -rh -o "my team-composed.sqd" -b "my team-vek-script.txt"', 'rostrix -o "my team.sqd" -m "my team-team-script.txt"']);
-  assert.equal(await tab.$eval('#system-note', (n) => n.textContent), '');
+  assert.deepEqual(await h.shownTexts(tab, '#system-note'), []);
 
   for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
-  await tab.click('#dl-save');
+  await h.press(tab, 'Download the save');
   const save = await h.waitForFile(path.join(downloads, 'my team.sqd'), h.SAVE_SIZE);
-  await tab.click('#dl-script');
+  await h.press(tab, 'Download the scripts');
   const vek = await h.waitForFile(path.join(downloads, 'my team-vek-script.txt'));
   const team = await h.waitForFile(path.join(downloads, 'my team-team-script.txt'));
   const sjisName = Buffer.from('83 5a 81 5b 83 75 30 30 31 5f 73 6b 79 2e 73 71 64'.replace(/ /g, ''), 'hex');   // セーブ001_sky.sqd
@@ -162,25 +162,25 @@ test('build: scripts for Windows name files in Shift_JIS and the commands are fo
 
   // Elsewhere the same names are UTF-8, and a name Shift_JIS lacks is noted
   // only for Windows.
-  await tab.click('input[name=system][value="posix"]');
+  await radio(tab, 'Linux or macOS (sh, file names in UTF-8)');
   assert.deepEqual(await h.commands(tab), ["rostrix -rh -o 'my team-composed.sqd' -b 'my team-vek-script.txt'", "rostrix -o 'my team.sqd' -m 'my team-team-script.txt'"]);
   fs.writeFileSync(path.join(dir, 'café☃.sqd'), fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd')));
   await h.loadFiles(tab, [path.join(dir, 'café☃.sqd')]);
   await h.addWholeTeam(tab, 'café☃.sqd', '0. 円卓');
-  assert.equal(await tab.$eval('#system-note', (n) => n.textContent), '');
-  await tab.click('input[name=system][value="windows"]');
-  assert.match(await tab.$eval('#system-note', (n) => n.textContent), /Shift_JIS cannot write “café☃.sqd”/);
+  assert.deepEqual(await h.shownTexts(tab, '#system-note'), []);
+  await radio(tab, 'Windows (cmd, file names in Shift_JIS)');
+  assert.match((await h.shownTexts(tab, '#system-note')).join(), /Shift_JIS cannot write “café☃.sqd”/);
   fs.rmSync(dir, { recursive: true });
   fs.rmSync(run, { recursive: true });
   await tab.close();
 });
 
 test('build: a save name the commands cannot use is refused before anything is made', async () => {
-  const { tab } = await h.openPage(browser, { downloads });
+  const { tab } = await h.openPage(browser);
   await h.loadSamples(tab);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   await h.placeByMouse(tab, 2, 0, 4);
-  await tab.click('#c-add');
+  await h.press(tab, 'Add composed team');
   const cases = [
     // save name, the note (null: accepted)
     ['sky.sqd', /“sky\.sqd” is the name of an open file/],
@@ -191,7 +191,7 @@ test('build: a save name the commands cannot use is refused before anything is m
   ];
   for (const [name, note] of cases) {
     await tab.$eval('#out-name', (n, v) => { n.value = v; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); }, name);
-    const shown = await tab.$eval('#out-name-note', (n) => n.textContent);
+    const shown = (await h.shownTexts(tab, '#out-name-note')).join('');
     const disabled = await tab.$eval('#dl-save', (n) => n.disabled);
     if (note) {
       assert.match(shown, note, name);

@@ -1,5 +1,6 @@
-// What every browser test shares: the system's headless Chromium, the built
-// page opened from file://, the sample saves and the native rostrix.
+// What every browser test shares: a headless browser (Chromium, or Firefox
+// when ROSTRIX_BROWSER=firefox), the built page opened from file://, the
+// sample saves and the native rostrix; and what a player sees of the page.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -19,32 +20,111 @@ const samplesDir = () => env('ROSTRIX_SAMPLES');
 const outDir = () => env('ROSTRIX_OUT');
 const samples = ['knights.sqd', 'ronin.sqd', 'sky.sqd'];
 
-function chromiumPath() {
-  for (const candidate of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) {
+// The engine the tests run in. A test one engine cannot run is skipped there
+// by name, with the reason: test('...', h.skipIn('firefox', 'why'), fn).
+const engine = process.env.ROSTRIX_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(engine)) throw new Error(`ROSTRIX_BROWSER is chromium or firefox, not ${engine}`);
+const skipIn = (name, why) => ({ skip: engine === name ? `${name}: ${why}` : false });
+
+function executable() {
+  const candidates = engine === 'firefox'
+    ? [process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox']
+    : [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'];
+  for (const candidate of candidates) {
     if (candidate && fs.existsSync(candidate)) return candidate;
   }
-  throw new Error('no Chromium found: install the Debian package chromium (scripts/web.sh does)');
+  throw new Error(`no ${engine} found: install the Debian package ${engine === 'firefox' ? 'firefox-esr' : 'chromium'} (scripts/web.sh does)`);
 }
 
-// A fresh browser with its own profile; headless Chromium as root needs
-// --no-sandbox, and the rest keeps it from calling home.
+// A fresh browser with its own profile, whose downloads go to a folder of
+// its own (browser.downloads) without asking. Headless Chromium as root needs
+// --no-sandbox, and the rest keeps either browser from calling home.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run', '--disable-default-apps', '--disable-dev-shm-usage'],
-  });
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  let browser;
+  if (engine === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: executable(), headless: true,
+      extraPrefsFirefox: {
+        'browser.download.folderList': 2, 'browser.download.dir': downloads, 'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false, 'browser.download.manager.showWhenStarting': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream,text/plain',
+      },
+    });
+  } else {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-chromium-'));
+    browser = await puppeteer.launch({
+      executablePath: executable(), headless: true, userDataDir: profile,
+      downloadBehavior: { policy: 'allow', downloadPath: downloads },
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--no-first-run', '--disable-default-apps', '--disable-dev-shm-usage'],
+    });
+    const close = browser.close.bind(browser);
+    browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
+  }
   const close = browser.close.bind(browser);
-  browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
+  browser.close = async () => { await close(); fs.rmSync(downloads, { recursive: true, force: true }); };
+  browser.downloads = downloads;
   return browser;
+}
+
+// What a player sees of element `n`, judged in the page: "hidden" when it
+// has no box, "empty" when its box has no area, "transparent" when it or a
+// box around it has no opacity, "clipped" when the boxes that scroll around
+// it leave none of it to see; otherwise, scrolled into view, "shown" when the
+// point at the centre of what is left of one of its boxes (an inline element
+// has one a line) belongs to it, or what covers it. The page's scroll
+// positions are put back afterwards, so that looking moves nothing. Installed
+// in the page as window.rostrixSeen.
+function installSeen() {
+  const describe = (n) => (n ? `${n.tagName.toLowerCase()}${n.id ? `#${n.id}` : ''}${n.className ? `.${String(n.className).split(' ').join('.')}` : ''}` : 'nothing');
+  const judge = (n) => {
+    if (!n.getClientRects().length) return 'hidden';
+    for (let a = n; a; a = a.parentElement) {
+      if (Number(getComputedStyle(a).opacity) === 0) return 'transparent';
+    }
+    n.scrollIntoView({ block: 'center', inline: 'nearest' });
+    const r = n.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1) return 'empty';
+    const clips = [];
+    for (let a = n.parentElement; a && a !== document.body; a = a.parentElement) {
+      if (getComputedStyle(a).overflow !== 'visible') clips.push(a.getBoundingClientRect());
+    }
+    // A box the pointer passes through (a note that fades) is still seen.
+    const passes = getComputedStyle(n).pointerEvents === 'none';
+    if (passes) n.style.pointerEvents = 'auto';
+    let cover = null;
+    let found = false;
+    for (const box of n.getClientRects()) {
+      let [left, top, right, bottom] = [Math.max(box.left, 0), Math.max(box.top, 0), Math.min(box.right, innerWidth), Math.min(box.bottom, innerHeight)];
+      for (const c of clips) [left, top, right, bottom] = [Math.max(left, c.left), Math.max(top, c.top), Math.min(right, c.right), Math.min(bottom, c.bottom)];
+      if (right - left < 1 || bottom - top < 1) continue;
+      const at = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+      if (at && (at === n || n.contains(at))) { found = true; break; }
+      cover = cover || `covered by ${describe(at)}`;
+    }
+    if (passes) n.style.pointerEvents = '';
+    return found ? 'shown' : cover || 'clipped';
+  };
+  // Judges each of `list`, and puts the scroll positions back once.
+  window.rostrixSeenAll = (list) => {
+    const around = new Set();
+    for (const n of list) for (let a = n.parentElement; a; a = a.parentElement) around.add(a);
+    const scrolled = [...around].map((a) => [a, a.scrollLeft, a.scrollTop]);
+    const [x, y] = [window.scrollX, window.scrollY];
+    try {
+      return list.map((n) => (n && n.isConnected ? judge(n) : 'gone'));
+    } finally {
+      for (const [a, left, top] of scrolled) { a.scrollLeft = left; a.scrollTop = top; }
+      window.scrollTo(x, y);
+    }
+  };
+  window.rostrixSeen = (n) => window.rostrixSeenAll([n])[0];
 }
 
 // Opens the page from file:// in a new tab, recording every request it makes
 // and every error it reports, and waits until the tool is ready.
-async function openPage(browser, { width = 1280, height = 900, downloads } = {}) {
+async function openPage(browser, { width = 1280, height = 900 } = {}) {
   const tab = await browser.newPage();
   await tab.setViewport({ width, height });
   const requests = [];
@@ -52,15 +132,47 @@ async function openPage(browser, { width = 1280, height = 900, downloads } = {})
   tab.on('request', (r) => requests.push(r.url()));
   tab.on('pageerror', (e) => errors.push(String(e)));
   tab.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  if (downloads) {
-    const session = await tab.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-  }
   const url = pathToFileURL(page()).href;
   await tab.goto(url, { waitUntil: 'load' });
   await tab.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
+  await tab.evaluate(installSeen);
   return { tab, requests, errors, url };
 }
+
+// What a player sees of an element (a handle or a selector): see installSeen.
+async function seen(tab, target) {
+  const handle = typeof target === 'string' ? await tab.$(target) : target;
+  if (!handle) return 'gone';
+  return handle.evaluate((n) => window.rostrixSeen(n));
+}
+
+// The texts of the elements `selector` picks that a player sees.
+const shownTexts = (tab, selector) => tab.$$eval(selector, (list) => {
+  const seen = window.rostrixSeenAll(list);
+  return list.filter((n, i) => seen[i] === 'shown').map((n) => n.textContent);
+});
+
+// A control found as a player finds it: by its role and its name (what a
+// screen reader says, the text on it unless it carries a label). Fails when
+// no such control is there for a player.
+async function control(tab, role, name) {
+  const found = await tab.$(`::-p-aria([name=${JSON.stringify(name)}][role="${role}"])`);
+  if (!found) throw new Error(`no ${role} named “${name}” is there for a player`);
+  return found;
+}
+
+// A click as a player's: on a control that is on screen, not covered.
+async function tap(tab, target) {
+  const handle = typeof target === 'string' ? await tab.$(target) : target;
+  if (!handle) throw new Error(`nothing to click: ${target}`);
+  const state = await seen(tab, handle);
+  if (state !== 'shown') throw new Error(`a player cannot click ${typeof target === 'string' ? target : 'it'}: ${state}`);
+  // Where it was judged: scrolled to the middle of the screen.
+  await handle.evaluate((n) => n.scrollIntoView({ block: 'center', inline: 'nearest' }));
+  await handle.click();
+}
+// Clicks the button a player knows by `name`.
+const press = async (tab, name) => tap(tab, await control(tab, 'button', name));
 
 // Loads files through the page's file picker; resolves when they are drawn.
 async function loadFiles(tab, paths) {
@@ -76,12 +188,19 @@ async function loadSamples(tab) {
   return loadFiles(tab, samples.map((s) => path.join(samplesDir(), s)));
 }
 
-// Waits for a file to appear whole in `dir`.
+// Waits for a file to appear whole: of `size` bytes when that is known,
+// otherwise not empty and the same size a moment later, with no download
+// still under way beside it (Firefox may write a file in place, a piece at a
+// time, and keeps a .part file meanwhile).
 async function waitForFile(file, size, timeout = 30000) {
   const until = Date.now() + timeout;
+  let last = -1;
   while (Date.now() < until) {
-    if (fs.existsSync(file) && (size === undefined || fs.statSync(file).size === size)) return fs.readFileSync(file);
-    await new Promise((r) => setTimeout(r, 50));
+    const now = fs.existsSync(file) ? fs.statSync(file).size : -1;
+    const busy = fs.readdirSync(path.dirname(file)).some((f) => f.endsWith('.part'));
+    if (!busy && now > 0 && (size === undefined ? now === last : now === size)) return fs.readFileSync(file);
+    last = now;
+    await new Promise((r) => setTimeout(r, size === undefined ? 250 : 50));
   }
   throw new Error(`${file} did not appear`);
 }
@@ -119,7 +238,7 @@ async function runInPage(tab, argv, files = {}, stdin = null) {
 }
 
 module.exports = { launch, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
-  outDir, samples };
+  outDir, samples, engine, skipIn, seen, shownTexts, control, tap, press };
 
 // ----------------------------------------------------------- the native tool
 const { spawnSync } = require('child_process');
@@ -185,37 +304,38 @@ Object.assign(module.exports, { variant, scratchDir, runNative, withDatesOf, che
 
 // ------------------------------------------------------ the page as a player
 // The commands the page shows, each its own <code>.
-const commands = (tab) => tab.$$eval('#commands code', (n) => n.map((c) => c.textContent));
+const commands = (tab) => shownTexts(tab, '#commands code');
 
-// Adds team `title` ("0. 円卓") of the open file `fileName` with its card's button.
+// Adds team `title` ("0. 円卓") of the open file `fileName` with its card's
+// button, found by what a screen reader calls it.
 async function addWholeTeam(tab, fileName, title) {
-  const button = await tab.evaluateHandle((f, t) => {
-    const section = [...document.querySelectorAll('section.file')].find((s) => s.querySelector('h3').textContent === f);
-    const card = [...section.querySelectorAll('.card')].find((c) => c.querySelector('h4').textContent === t);
-    return card.querySelector('button.add');
-  }, fileName, title);
-  await button.click();
+  const [, index, name] = title.match(/^(\d+)\. (.*)$/);
+  await press(tab, `Add team ${index}, ${name}, of ${fileName} to the new save`);
 }
 
 // Picks a unit and places it with the keyboard alone.
 async function placeByKeyboard(tab, fileId, unit, cell) {
   await tab.focus(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
   await tab.keyboard.press('Enter');
-  await tab.focus(`#composer .place[data-cell="${cell}"]`);
+  const place = `#composer .place[data-cell="${cell}"]`;
+  const state = await seen(tab, place);
+  if (state !== 'shown') throw new Error(`cell ${cell} of the composer is not on screen once a unit is picked: ${state}`);
+  await tab.focus(place);
   await tab.keyboard.press('Enter');
 }
 
 // Picks a unit and places it with the mouse.
 async function placeByMouse(tab, fileId, unit, cell) {
-  await tab.click(`button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
-  await tab.click(`#composer .place[data-cell="${cell}"]`);
+  await tap(tab, `button.unit[data-file="${fileId}"][data-unit="${unit}"]`);
+  await tap(tab, `#composer .place[data-cell="${cell}"]`);
 }
 
 const { execFileSync } = require('child_process');
 const sjisText = new TextDecoder('shift_jis');
 
-// Downloads the save and the scripts, runs the shown commands with sh in a
-// folder holding the samples (and `extra`), the native rostrix first on the
+// Downloads the save and the scripts into `downloads` (the browser's
+// folder), runs the shown commands with sh in a folder holding the samples
+// (and `extra`), the native rostrix first on the
 // PATH, and compares the saves byte for byte (the date stamps excepted).
 async function compareWithCommandLine(tab, downloads, extra = {}) {
   for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
@@ -223,9 +343,9 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
   const words = (c) => c.split(' ');
   const saveName = await tab.$eval('#out-name', (n) => n.value);
   const scriptNames = shown.map((c) => words(c)[words(c).length - 1].replace(/^'|'$/g, ''));
-  await tab.click('#dl-save');
+  await press(tab, 'Download the save');
   const save = await waitForFile(path.join(downloads, saveName), SAVE_SIZE);
-  await tab.click('#dl-script');
+  await press(tab, shown.length > 1 ? 'Download the scripts' : 'Download the script');
   const scripts = {};
   for (const name of scriptNames) scripts[name] = await waitForFile(path.join(downloads, name));
   const dir = scratchDir({ ...extra, ...scripts });
@@ -236,7 +356,9 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
   fs.rmSync(dir, { recursive: true });
   if (!checksumOk(save)) throw new Error('the downloaded save carries a wrong checksum');
   const at = firstDifference(withDatesOf(save, made), made);
-  if (at !== -1) throw new Error(`the page's save differs at byte ${at} from: ${shown.join(' && ')}`);
+  if (at !== -1) {
+    throw new Error(`the page's save differs at byte ${at} from: ${shown.join(' && ')}; the scripts: ${JSON.stringify(Object.fromEntries(Object.entries(scripts).map(([k, v]) => [k, v.toString('latin1')])))}`);
+  }
   return { commands: shown, scripts, save, made };
 }
 

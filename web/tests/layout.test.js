@@ -29,6 +29,9 @@ after(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+// Where a screenshot goes: Chromium's are the ones the docs show.
+const shot = (name) => path.join(h.outDir(), `${name}${h.engine === 'chromium' ? '' : `-${h.engine}`}.png`);
+
 // The page at rest for a screenshot: at the top, the note faded.
 async function atRest(tab) {
   await tab.evaluate(() => {
@@ -46,7 +49,9 @@ function faults(tab, width) {
     const out = [];
     if (document.documentElement.scrollWidth > w) out.push(`the page is ${document.documentElement.scrollWidth} px wide`);
     for (const n of document.querySelectorAll('button, select, input:not([type=radio]):not([type=file]), .file-row a')) {
-      if (!shown(n)) continue;
+      const seen = window.rostrixSeen(n);
+      if (seen.startsWith('covered')) out.push(`${n.id || n.textContent.slice(0, 20)} is ${seen}`);
+      if (seen !== 'shown') continue;
       const r = n.getBoundingClientRect();
       if (r.height < 44 - 0.5 || r.width < 44 - 0.5) out.push(`target ${n.id || n.textContent.slice(0, 20)} is ${r.width.toFixed(0)}×${r.height.toFixed(0)}`);
       if (r.right > w + 0.5) out.push(`${n.id || n.textContent.slice(0, 20)} runs off the side`);
@@ -77,9 +82,9 @@ async function buildSomething(tab, narrow) {
   await h.addWholeTeam(tab, 'セーブ001_天空騎士団.sqd', '1. Dragoons');
   await h.placeByKeyboard(tab, 1, 3, 4);
   await h.placeByKeyboard(tab, 2, 2, 4);
-  if (narrow) await tab.click('#show-build');
+  if (narrow) await h.press(tab, 'New save');
   await tab.select('#auto-name', '-a4');
-  await tab.click('#c-add');
+  await h.press(tab, 'Add composed team');
 }
 
 for (const width of [1920, 1440, 768]) {
@@ -88,7 +93,7 @@ for (const width of [1920, 1440, 768]) {
     await h.loadFiles(tab, files);
     const wide = width >= 900;
     await buildSomething(tab, !wide);
-    if (!wide) await tab.click('#show-files');
+    if (!wide) await h.press(tab, 'Files');
     assert.deepEqual(await faults(tab, width), []);
     if (wide) {
       // Cards fill the width of their file: the last card of a full row
@@ -99,12 +104,12 @@ for (const width of [1920, 1440, 768]) {
       assert.ok(panel > width / 2, 'the new save stands beside the files');
     }
     await atRest(tab);
-    await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-${width}.png`) });
+    await tab.screenshot({ path: shot(`rostrix-page-${width}`) });
     if (!wide) {
-      await tab.click('#show-build');
+      await h.press(tab, 'New save');
       assert.deepEqual(await faults(tab, width), []);
       await atRest(tab);
-      await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-${width}-new-save.png`) });
+      await tab.screenshot({ path: shot(`rostrix-page-${width}-new-save`) });
     }
     assert.deepEqual(errors, []);
     await tab.close();
@@ -115,41 +120,36 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
   const { tab, errors } = await h.openPage(browser, { width: 375, height: 800 });
   await h.loadFiles(tab, files);
   assert.deepEqual(await faults(tab, 375), []);
-  const visible = (sel) => tab.$eval(sel, (n) => n.getBoundingClientRect().height > 0);
-  assert.deepEqual([await visible('#files'), await visible('#build'), await visible('#bar')], [true, false, true]);
+  const views = async () => [await h.seen(tab, '#files'), await h.seen(tab, '#build'), await h.seen(tab, '#bar')];
+  assert.deepEqual(await views(), ['shown', 'hidden', 'shown']);
 
   // Adding a team shows a note on screen, and the bar counts it.
   await h.addWholeTeam(tab, 'sky.sqd', '2. Scouts');
-  const toast = await tab.$eval('#toast', (n) => { const r = n.getBoundingClientRect(); return [n.textContent, r.top >= 0 && r.bottom <= innerHeight, getComputedStyle(n).opacity]; });
-  assert.deepEqual(toast, ['Added Scouts of sky.sqd as team 0 of the new save.', true, '1']);
-  assert.match(await tab.$eval('#bar-counts', (n) => n.textContent), /^5 files · 1 team/);
+  assert.deepEqual(await h.shownTexts(tab, '#toast'), ['Added Scouts of sky.sqd as team 0 of the new save.']);
+  assert.ok(await tab.$eval('#toast', (n) => { const r = n.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; }), 'the note is on screen');
+  assert.match((await h.shownTexts(tab, '#bar-counts')).join(), /^5 files · 1 team/);
 
   // A unit picked from the keyboard takes the player to the grid.
   await tab.focus('button.unit[data-file="2"][data-unit="0"]');
   await tab.keyboard.press('Enter');
-  assert.deepEqual([await visible('#files'), await visible('#build')], [false, true]);
+  assert.deepEqual(await views(), ['hidden', 'shown', 'shown']);
   const cell = await tab.evaluate(() => { const r = document.activeElement.getBoundingClientRect(); return [document.activeElement.textContent, r.top >= 0 && r.bottom <= innerHeight]; });
   assert.deepEqual(cell, ['cell 4', true]);
+  assert.equal(await h.seen(tab, await tab.evaluateHandle(() => document.activeElement)), 'shown');
   await tab.keyboard.press('Enter');
   assert.deepEqual(await faults(tab, 375), []);
 
   // A unit picked with a tap: the bar names it, and New save opens at the grid.
-  await tab.click('#show-files');
-  await tab.click('button.unit[data-file="0"][data-unit="1"]');
-  assert.match(await tab.$eval('#bar-counts', (n) => n.textContent), /picked 騎士団長$/);
-  await tab.click('#show-build');
+  await h.press(tab, 'Files');
+  await h.tap(tab, 'button.unit[data-file="0"][data-unit="1"]');
+  assert.match((await h.shownTexts(tab, '#bar-counts')).join(), /picked 騎士団長$/);
+  await h.press(tab, 'New save');
   assert.ok(await tab.$eval('#composer', (n) => { const r = n.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; }), 'the grid is on screen');
-  await tab.click('#composer .place[data-cell="0"]');
+  await h.tap(tab, '#composer .place[data-cell="0"]');
 
-  // Every control a screen reader meets has a name.
-  await tab.click('#show-build');
-  const controls = new Set(['button', 'textbox', 'combobox', 'radio', 'checkbox', 'link', 'searchbox']);
-  const { nodes } = await (await tab.createCDPSession()).send('Accessibility.getFullAXTree');
-  const unnamed = nodes.filter((n) => !n.ignored && n.role && controls.has(n.role.value) && (!n.name || !String(n.name.value).trim()));
-  assert.deepEqual(unnamed.map((n) => n.role.value), []);
   // Tab visits every control of the view on screen (one stop per radio group).
   const wanted = await tab.$$eval('button, input, select, a[href], [tabindex="0"]', (list) => list.filter((n) => !n.disabled
-    && n.getBoundingClientRect().height > 0 && !(n.type === 'radio' && !n.checked)).map((n, i) => { n.dataset.k = String(i); return String(i); }));
+    && n.getClientRects().length && !(n.type === 'radio' && !n.checked)).map((n, i) => { n.dataset.k = String(i); return String(i); }));
   const reached = new Set();
   await tab.evaluate(() => document.activeElement && document.activeElement.blur());
   for (let i = 0; i < wanted.length + 10; i++) {
@@ -159,11 +159,27 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
   }
   assert.deepEqual(wanted.filter((k) => !reached.has(k)), [], 'controls Tab never reaches');
   await atRest(tab);
-  await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375-new-save.png') });
-  await tab.click('#show-files');
+  await tab.screenshot({ path: shot('rostrix-page-375-new-save') });
+  await h.press(tab, 'Files');
   await atRest(tab);
-  await tab.screenshot({ path: path.join(h.outDir(), 'rostrix-page-375.png') });
+  await tab.screenshot({ path: shot('rostrix-page-375') });
   assert.deepEqual(errors, []);
+  await tab.close();
+});
+
+test('at 375 px every control a screen reader meets in either view has a name', h.skipIn('firefox',
+  'the browser\'s accessibility tree is read over Chromium\'s DevTools protocol; axe checks the names in both engines (a11y.test.js)'), async () => {
+  const { tab } = await h.openPage(browser, { width: 375, height: 800 });
+  await h.loadFiles(tab, files);
+  await buildSomething(tab, true);
+  const controls = new Set(['button', 'textbox', 'combobox', 'radio', 'checkbox', 'link', 'searchbox']);
+  const session = await tab.createCDPSession();
+  for (const view of ['New save', 'Files']) {
+    await h.press(tab, view);
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const unnamed = nodes.filter((n) => !n.ignored && n.role && controls.has(n.role.value) && (!n.name || !String(n.name.value).trim()));
+    assert.deepEqual(unnamed.map((n) => n.role.value), [], view);
+  }
   await tab.close();
 });
 
@@ -174,12 +190,14 @@ test('the skip links reach the file list, the composer and the download', async 
     for (const [text, target] of [['Skip to the file list', 'file-nav'], ['Skip to the composer', 'compose-heading'], ['Skip to the download', 'output-heading']]) {
       await tab.evaluate(() => window.scrollTo(0, 0));
       const links = await tab.$$eval('.skip a', (n) => n.map((a) => a.textContent));
+      await h.control(tab, 'link', text);
       await tab.focus('.skip a');
       for (let i = 0; i < links.indexOf(text); i++) await tab.keyboard.press('Tab');
       assert.equal(await tab.evaluate(() => document.activeElement.textContent), text);
       await tab.keyboard.press('Enter');
       const at = await tab.evaluate(() => { const r = document.activeElement.getBoundingClientRect(); return [document.activeElement.id, r.top >= -1 && r.top < innerHeight]; });
       assert.deepEqual(at, [target, true], `${width}: ${text}`);
+      assert.equal(await h.seen(tab, `#${target}`), 'shown', `${width}: ${text}`);
     }
     await tab.close();
   }

@@ -1,4 +1,4 @@
-// The open files as a player sees them, in headless Chromium from file://:
+// The open files as a player sees them, in the browser from file://:
 // the one offline file, the sample saves drawn as cards that agree with the
 // command line's listing, each file's verdict from rostrix -c, names the
 // page gives files, and finding one's way among many files.
@@ -14,14 +14,14 @@ let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { if (browser) await browser.close(); });
 
-// What the page shows of every open file: its name, player, notes and
-// cards, each card with the names in each of its nine cells.
+// What the page shows of every open file on screen: its name, player, notes
+// and cards, each card with the names in each of its nine cells.
 function shownFiles(tab) {
-  return tab.$$eval('section.file:not([hidden])', (sections) => sections.map((s) => ({
+  return tab.$$eval('section.file', (sections) => sections.filter((s) => window.rostrixSeen(s) === 'shown').map((s) => ({
     name: s.querySelector('h3').textContent,
     player: s.querySelector('.player') ? s.querySelector('.player').textContent : null,
-    notes: [...s.querySelectorAll('.note')].map((n) => n.textContent),
-    cards: [...s.querySelectorAll('.card')].map((c) => ({
+    notes: [...s.querySelectorAll('.note')].filter((n) => window.rostrixSeen(n) === 'shown').map((n) => n.textContent),
+    cards: [...s.querySelectorAll('.card')].filter((c) => window.rostrixSeen(c) === 'shown').map((c) => ({
       title: c.querySelector('h4').textContent,
       who: c.querySelector('.who').textContent,
       cells: [...c.querySelectorAll('.cell')].map((cell) => [...cell.querySelectorAll('.unit')].map((u) => u.textContent)),
@@ -66,13 +66,19 @@ test('the page is one file under 1 MB that loads nothing from elsewhere', async 
   assert.match(await tab.$eval('meta[http-equiv="Content-Security-Policy"]', (n) => n.content), /default-src 'none'/);
   await h.loadSamples(tab);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
-  assert.deepEqual(requests.filter((r) => !r.startsWith('blob:')), [url]);
+  assert.deepEqual(requests.filter((r) => !r.startsWith('blob:') && r !== url), []);
+  // Firefox reports no request for a file:// page; Chromium's shows that the
+  // recording works.
+  if (h.engine === 'chromium') assert.deepEqual(requests, [url]);
   await tab.close();
 });
 
 test('the sample saves are drawn as cards, with each unit in its cell, numbered from 0', async () => {
   const { tab, errors } = await h.openPage(browser);
+  const views = async () => [await h.seen(tab, '#no-files'), await h.seen(tab, '#file-nav')];
+  assert.deepEqual(await views(), ['shown', 'hidden']);
   await h.loadSamples(tab);
+  assert.deepEqual(await views(), ['hidden', 'shown']);
   const files = await shownFiles(tab);
   assert.deepEqual(files.map((f) => [f.name, f.player, f.notes]),
     [['knights.sqd', 'Player: アーサー', []], ['ronin.sqd', 'Player: ムサシ', []], ['sky.sqd', 'Player: Skyler', []]]);
@@ -85,7 +91,7 @@ test('the sample saves are drawn as cards, with each unit in its cell, numbered 
   const dir = h.scratchDir();
   for (const f of files) assert.deepEqual(f.cards, cardsFromNativeListing(dir, f.name), f.name);
   fs.rmSync(dir, { recursive: true });
-  assert.deepEqual(await tab.$$eval('.file-row', (n) => n.map((r) => [r.querySelector('.jump').textContent, r.querySelector('.verdict').textContent])),
+  assert.deepEqual(await tab.$$eval('.file-row', (n) => n.filter((r) => window.rostrixSeen(r) === 'shown').map((r) => [r.querySelector('.jump').textContent, r.querySelector('.verdict').textContent])),
     [['knights.sqd', 'save file · 3 teams'], ['ronin.sqd', 'save file · 3 teams'], ['sky.sqd', 'save file · 3 teams']]);
   assert.deepEqual(errors, []);
   await tab.close();
@@ -107,7 +113,7 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   ];
   assert.equal((await dropFiles(tab, cases.map(([n, b]) => [n, b]))).count, cases.length);
   const files = await shownFiles(tab);
-  const rows = await tab.$$eval('.file-row .verdict', (n) => n.map((x) => x.textContent));
+  const rows = await h.shownTexts(tab, '.file-row .verdict');
   for (const [i, [name, , verdict, reasons, cards]] of cases.entries()) {
     assert.equal(files[i].name, name);
     assert.match(rows[i], new RegExp(`^${verdict === 'ok' ? 'save file' : verdict} · `), name);
@@ -117,10 +123,11 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   }
   // Add team on the damaged file's cards is refused, with the reasons.
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
-  assert.match(await tab.$eval('#toast', (n) => n.textContent), /Not added: rostrix calls sum\.sqd damaged \(checksum stored/);
-  assert.equal(await tab.$$eval('#team-list li', (n) => n.length), 0);
+  assert.match((await h.shownTexts(tab, '#toast')).join(), /Not added: rostrix calls sum\.sqd damaged \(checksum stored/);
+  assert.match((await h.shownTexts(tab, '#file-3 .card .refused')).join(), /^Not added: checksum stored/);
+  assert.deepEqual(await h.shownTexts(tab, '#team-list li'), []);
   await h.addWholeTeam(tab, 'copy.sqd', '0. 円卓');
-  assert.equal(await tab.$$eval('#team-list li', (n) => n.length), 1);
+  assert.equal((await h.shownTexts(tab, '#team-list li')).length, 1);
   await tab.close();
 });
 
@@ -144,29 +151,28 @@ test('names the tool would not keep as typed are refused, with what it would kee
     await h.placeByMouse(tab, 0, 0, 4);
     for (const f of ['#c-name', '#c-player']) await tab.$eval(f, (n) => { n.value = ''; });
     await tab.$eval(field, (n, t) => { n.value = t; n.dispatchEvent(new Event('input')); }, text);
-    await tab.click('#c-add');
-    const shown = (await tab.$eval(`${field}-note`, (n) => n.textContent)) + await tab.$eval('#c-note', (n) => n.textContent);
-    const teams = await tab.$$eval('#team-list li', (n) => n.length);
+    await h.press(tab, 'Add composed team');
+    const shown = (await h.shownTexts(tab, `${field}-note, #c-note`)).join('');
+    const teams = (await h.shownTexts(tab, '#team-list li')).length;
     if (note) {
       assert.match(shown, note, `${field} ${text}`);
       assert.equal(teams, 0, `${text} must not make a team`);
     } else {
       assert.equal(shown, '', `${field} ${text}`);
       assert.equal(teams, 1, `${text} makes a team`);
-      await tab.click('#team-list button[data-what="remove"]');
+      await h.press(tab, 'Remove team 0');
     }
   }
   // A player that would begin a comment line leaves no team at all.
   await h.placeByMouse(tab, 0, 0, 4);
   await tab.$eval('#c-player', (n) => { n.value = '#1'; });
-  await tab.click('#c-add');
-  assert.match(await tab.$eval('#c-note', (n) => n.textContent), /would not read this team/);
+  await h.press(tab, 'Add composed team');
+  assert.match((await h.shownTexts(tab, '#c-note')).join(), /would not read this team/);
   await tab.close();
 });
 
 test('files whose names a script cannot take as they are get names it can; the same bytes are not opened twice', async () => {
-  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
-  const { tab } = await h.openPage(browser, { downloads });
+  const { tab } = await h.openPage(browser);
   await h.loadSamples(tab);
   const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
   const ronin = h.variant(fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd')));
@@ -174,8 +180,8 @@ test('files whose names a script cannot take as they are get names it can; the s
     ['sky-again.sqd', sky], ['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'))]];
   const loaded = await dropFiles(tab, given);
   assert.deepEqual([loaded.count, loaded.again], [4, 2]);
-  assert.equal(await tab.$eval('#open-note', (n) => n.textContent),
-    'Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd (open as knights.sqd).');
+  assert.deepEqual(await h.shownTexts(tab, '#open-note'),
+    ['Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd (open as knights.sqd).']);
   const files = await shownFiles(tab);
   assert.deepEqual(files.slice(3).map((f) => [f.name, f.cards.length]),
     [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3]]);
@@ -183,10 +189,9 @@ test('files whose names a script cannot take as they are get names it can; the s
   await h.addWholeTeam(tab, 'knights-2.sqd', '1. Ashigaru');
   await h.addWholeTeam(tab, '#guild.sqd', '2. Scouts');
   await h.addWholeTeam(tab, 'a_b.sqd', '0. Wings');
-  const { scripts } = await h.compareWithCommandLine(tab, downloads,
+  const { scripts } = await h.compareWithCommandLine(tab, browser.downloads,
     { 'knights-2.sqd': ronin, '#guild.sqd': given[1][1], 'a_b.sqd': given[2][1] });
   assert.equal(h.sjisText.decode(scripts['new-team-script.txt']), 'knights-2.sqd\t1\n./#guild.sqd\t2\na_b.sqd\t0\n');
-  fs.rmSync(downloads, { recursive: true });
   await tab.close();
 });
 
@@ -203,54 +208,66 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
   const loaded = await h.loadFiles(tab, paths);
   assert.equal(loaded.count, 100);
   assert.ok(loaded.ms < 5000, `${loaded.ms} ms`);
-  assert.equal(await tab.$$eval('.file-row', (n) => n.length), 100);
-  assert.equal(await tab.$eval('#filter-count', (n) => n.textContent), '100 files open.');
+  const names = paths.map((p) => path.basename(p));
+  assert.deepEqual(await h.shownTexts(tab, '.file-row .jump'), names);
+  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), ['100 files open.']);
 
   // The New save panel stays in view when the files scroll.
   await tab.evaluate(() => window.scrollTo(0, 20000));
   const panel = await tab.$eval('#build', (n) => { const r = n.getBoundingClientRect(); return [r.top, r.bottom]; });
   assert.ok(panel[0] <= 0 + 1 && panel[1] > 400, `the panel is at ${panel}`);
 
-  // A filter over file, team and unit names.
+  // A filter over file, team and unit names, typed into the search box: the
+  // list and the files show only what matches.
+  const box = await h.control(tab, 'searchbox', 'Filter by file, team or unit name');
   const filter = async (text) => {
-    await tab.$eval('#filter', (n, t) => { n.value = t; n.dispatchEvent(new Event('input')); }, text);
-    return tab.$$eval('.file-row:not([hidden]) .jump', (n) => n.map((a) => a.textContent));
+    await box.click({ count: 3 });
+    await tab.keyboard.press('Backspace');
+    if (text) await box.type(text);
+    return { rows: await h.shownTexts(tab, '.file-row .jump'), files: await h.shownTexts(tab, 'section.file h3'),
+      count: (await h.shownTexts(tab, '#filter-count')).join() };
   };
   const cases = [
-    ['099', ['099-knights.sqd']],
-    ['dragoons', paths.filter((_, i) => i % 3 === 2).map((p) => path.basename(p))],
-    ['ムサシ', paths.filter((_, i) => i % 3 === 1).map((p) => path.basename(p))],
-    ['no such', []],
+    ['099', ['099-knights.sqd'], '1 of 100 files match.'],
+    ['dragoons', names.filter((_, i) => i % 3 === 2), '33 of 100 files match.'],
+    ['ムサシ', names.filter((_, i) => i % 3 === 1), '33 of 100 files match.'],
+    ['no such', [], '0 of 100 files match.'],
+    ['', names, '100 files open.'],
   ];
-  for (const [text, want] of cases) assert.deepEqual(await filter(text), want, text);
+  for (const [text, want, count] of cases) assert.deepEqual(await filter(text), { rows: want, files: want, count }, text);
   // Within a file found by a team, only the matching cards show.
   await filter('dragoons');
-  await tab.click('.file-row:not([hidden]) .jump');
-  assert.deepEqual(await tab.$eval('#file-2 .cards', (n) => [...n.querySelectorAll('h4')].map((x) => x.textContent)), ['1. Dragoons']);
+  await h.tap(tab, await h.control(tab, 'link', '002-sky.sqd'));
+  assert.deepEqual(await h.shownTexts(tab, '#file-2 .card h4'), ['1. Dragoons']);
   await filter('');
+  assert.deepEqual(await h.shownTexts(tab, '#file-2 .card h4'), ['0. Wings', '1. Dragoons', '2. Scouts']);
 
   // Jump to a file far down, and to the last: its cards are drawn and it is
   // on screen, at the top where the page goes on far enough.
   for (const [id, atTop] of [[70, true], [99, false]]) {
-    await tab.click(`.file-row[data-file="${id}"] .jump`);
+    await h.tap(tab, await h.control(tab, 'link', names[id]));
     await new Promise((r) => setTimeout(r, 300));
     const top = await tab.$eval(`#file-${id}`, (n) => n.getBoundingClientRect().top);
     assert.ok(atTop ? Math.abs(top) < 5 : top >= 0 && top < 600, `file ${id} at ${top}`);
-    assert.equal(await tab.$$eval(`#file-${id} .card`, (n) => n.length), 3);
+    assert.equal(await tab.$$eval(`#file-${id} .card`, (n) => n.filter((c) => c.getBoundingClientRect().bottom > 0 && c.getBoundingClientRect().top < innerHeight).length), 3);
     assert.equal(await tab.evaluate(() => document.activeElement.id), `file-${id}`);
   }
 
-  // Collapse hides its cards; close removes it, unless the new save uses it.
-  await tab.click('.file-row[data-file="99"] .collapse');
-  assert.ok(await tab.$eval('#file-99 .cards', (n) => n.hidden));
-  assert.equal(await tab.$eval('.file-row[data-file="99"] .collapse', (n) => n.getAttribute('aria-expanded')), 'false');
-  await tab.click('.file-row[data-file="99"] .collapse');
+  // Collapse hides its cards, and Expand shows them again; close removes
+  // it, unless the new save uses it.
+  const cardsOf99 = () => h.shownTexts(tab, '#file-99 .card h4');
+  assert.deepEqual(await cardsOf99(), ['0. 円卓', '1. Vanguard', '3. 魔法隊']);
+  await h.press(tab, 'Collapse 099-knights.sqd');
+  assert.deepEqual([await h.seen(tab, '#file-99 .cards'), await cardsOf99(), await h.shownTexts(tab, '#file-99 h3')], ['hidden', [], ['099-knights.sqd']]);
+  assert.equal(await (await h.control(tab, 'button', 'Expand 099-knights.sqd')).evaluate((n) => n.getAttribute('aria-expanded')), 'false');
+  await h.press(tab, 'Expand 099-knights.sqd');
+  assert.deepEqual(await cardsOf99(), ['0. 円卓', '1. Vanguard', '3. 魔法隊']);
   await h.addWholeTeam(tab, '099-knights.sqd', '0. 円卓');
-  await tab.click('.file-row[data-file="99"] .close');
-  assert.match(await tab.$eval('#toast', (n) => n.textContent), /stays open: the new save uses its units/);
-  await tab.click('.file-row[data-file="98"] .close');
-  assert.equal(await tab.$$eval('#file-98, .file-row[data-file="98"]', (n) => n.length), 0);
-  assert.equal(await tab.$eval('#filter-count', (n) => n.textContent), '99 files open.');
+  await h.press(tab, 'Close 099-knights.sqd');
+  assert.match((await h.shownTexts(tab, '#toast')).join(), /stays open: the new save uses its units/);
+  await h.press(tab, 'Close 098-sky.sqd');
+  assert.deepEqual([await h.seen(tab, '#file-98'), await h.seen(tab, '.file-row[data-file="98"]')], ['gone', 'gone']);
+  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), ['99 files open.']);
   // A closed file can be opened again.
   assert.equal((await h.loadFiles(tab, [paths[98]])).count, 1);
   assert.deepEqual(errors, []);

@@ -13,23 +13,24 @@ let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { if (browser) await browser.close(); });
 
-const chips = (tab) => tab.$$eval('#composer .chip', (n) => n.map((c) => [c.closest('.cell').dataset.cell, c.textContent]));
-const picked = (tab) => tab.$eval('#picked', (n) => n.textContent);
-const teamTexts = (tab) => tab.$$eval('#team-list li .what', (n) => n.map((x) => x.textContent));
+const chips = (tab) => tab.$$eval('#composer .chip', (n) => n.filter((c) => window.rostrixSeen(c) === 'shown').map((c) => [c.closest('.cell').dataset.cell, c.textContent]));
+const picked = async (tab) => (await h.shownTexts(tab, '#picked')).join();
+const teamTexts = (tab) => h.shownTexts(tab, '#team-list li .what');
+const teamCount = async (tab) => (await teamTexts(tab)).length;
 
 test('a picked unit is put down by placing it, by Escape, by a second click or by Clear the grid', async () => {
   const { tab } = await h.openPage(browser, { height: 1600 });
   await h.loadSamples(tab);
   const unit = 'button.unit[data-file="0"][data-unit="0"]';
   const ways = [
-    ['placing it', async () => { await tab.click('#composer .place[data-cell="0"]'); }],
+    ['placing it', async () => { await h.tap(tab, '#composer .place[data-cell="0"]'); }],
     ['Escape', async () => { await tab.keyboard.press('Escape'); }],
-    ['a second click', async () => { await tab.click(unit); }],
-    ['Clear the grid', async () => { await tab.click('#c-clear'); }],
+    ['a second click', async () => { await h.tap(tab, unit); }],
+    ['Clear the grid', async () => { await h.press(tab, 'Clear the grid'); }],
   ];
   for (const [way, putDown] of ways) {
-    await tab.click('#c-clear').catch(() => {});
-    await tab.click(unit);
+    await h.press(tab, 'Clear the grid');
+    await h.tap(tab, unit);
     assert.match(await picked(tab), /^Picked: ナイト \(unit 0 of knights\.sqd\)/, way);
     assert.equal(await tab.$eval(unit, (n) => n.getAttribute('aria-pressed')), 'true');
     await putDown();
@@ -37,20 +38,33 @@ test('a picked unit is put down by placing it, by Escape, by a second click or b
     assert.equal(await tab.$$eval('.unit.picked', (n) => n.length), 0, way);
     // A click on another cell now places nothing.
     const before = await chips(tab);
-    await tab.click('#composer .place[data-cell="8"]');
+    await h.tap(tab, '#composer .place[data-cell="8"]');
     assert.deepEqual(await chips(tab), before, way);
-    assert.match(await tab.$eval('#c-note', (n) => n.textContent), /^Pick a unit first/, way);
+    assert.match((await h.shownTexts(tab, '#c-note')).join(), /^Pick a unit first/, way);
   }
   await tab.close();
 });
 
-test('a unit already on the grid moves to the new cell, by pick or by drag, and is never copied', async () => {
-  const { tab } = await h.openPage(browser, { height: 2300 });
+// Knights' units 0 and 1 on cells 0 and 1, then unit 0 picked again and
+// put on cell 5: it moves there.
+async function twoPlacedOneMoved(tab) {
   await h.loadSamples(tab);
   await h.placeByMouse(tab, 0, 0, 0);
   await h.placeByMouse(tab, 0, 1, 1);
   await h.placeByMouse(tab, 0, 0, 5);
+}
+
+test('a unit already on the grid moves to the new cell when picked again, and is never copied', async () => {
+  const { tab } = await h.openPage(browser, { height: 2300 });
+  await twoPlacedOneMoved(tab);
   assert.deepEqual(await chips(tab), [['1', '1. 騎士団長 ×'], ['5', '0. ナイト ×']]);
+  await tab.close();
+});
+
+test('a unit already on the grid moves to the cell it is dragged to, and is never copied', h.skipIn('firefox',
+  'puppeteer\'s drag and drop over WebDriver BiDi starts no drag in the page'), async () => {
+  const { tab } = await h.openPage(browser, { height: 2300 });
+  await twoPlacedOneMoved(tab);
   // Chromium's own drag and drop, made again should the driver lose it.
   for (let attempt = 0; attempt < 3; attempt++) {
     const source = await tab.$('button.unit[data-file="0"][data-unit="1"]');
@@ -69,37 +83,37 @@ test('a build the tool refuses cannot be downloaded, and the page says why in pl
   await h.loadFiles(tab, ['knights.sqd', 'ronin.sqd'].map((s) => path.join(dir, `copy-${s}`)));
   const addAll = async (files) => {
     for (const f of files) {
-      for (const b of await tab.$$(`#file-${f} button.add`)) await b.click();
+      for (const b of await tab.$$(`#file-${f} button.add`)) await h.tap(tab, b);
     }
   };
   const refused = async () => ({
-    limits: await tab.$eval('#limits', (n) => n.textContent),
-    refusal: await tab.$eval('#refusal', (n) => n.textContent),
-    messages: await tab.$eval('#messages', (n) => n.textContent),
+    limits: (await h.shownTexts(tab, '#limits')).join(),
+    refusal: (await h.shownTexts(tab, '#refusal')).join(),
+    messages: (await h.shownTexts(tab, '#messages')).join(),
     save: await tab.$eval('#dl-save', (n) => n.disabled),
-    preview: await tab.$$eval('#preview .card', (n) => n.length),
+    preview: (await h.shownTexts(tab, '#preview .card')).length,
   });
   // 15 teams of five files hold 32 different units, the most a save holds:
   // a 16th team, made only of units already in, is one too many.
   await addAll([0, 1, 2, 3, 4]);
-  assert.equal(await tab.$eval('#limits', (n) => n.textContent), 'The new save: 15 teams, 32 units.');
+  assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
-  assert.equal(await tab.$$eval('#team-list li', (n) => n.length), 16);
+  assert.equal(await teamCount(tab), 16);
   let r = await refused();
   assert.match(r.refusal, /^Nothing to download: more than 32 units: the teams before team 15 use 32 different units/);
   assert.equal(r.messages, 'Too many Team or VEK data!\nTask aborted.\n');
   assert.deepEqual([r.save, r.preview], [true, 0]);
   // 18 teams of 19 units: more than 16 teams.
-  while (await tab.$('#team-list li')) await tab.click('#team-list li:last-child button[data-what="remove"]');
+  for (let n = await teamCount(tab); n > 0; n--) await h.press(tab, `Remove team ${n - 1}`);
   await addAll([0, 1, 2, 0, 1, 2]);
-  assert.equal(await tab.$$eval('#team-list li', (n) => n.length), 18);
+  assert.equal(await teamCount(tab), 18);
   r = await refused();
   assert.match(r.refusal, /^Nothing to download: more than 16 teams: team 16 is the 17th\.$/);
   assert.equal(r.messages, 'Too many Team or VEK data!\nTask aborted.\n');
   assert.deepEqual([r.save, r.preview], [true, 0]);
   // Two fewer, and the save can be had again.
-  await tab.click('#team-list li:last-child button[data-what="remove"]');
-  await tab.click('#team-list li:last-child button[data-what="remove"]');
+  await h.press(tab, 'Remove team 17');
+  await h.press(tab, 'Remove team 16');
   r = await refused();
   assert.deepEqual([r.refusal, r.messages, r.save, r.preview], ['', '', false, 16]);
   fs.rmSync(dir, { recursive: true });
@@ -115,31 +129,31 @@ test('undo and redo: buttons and Ctrl+Z / Ctrl+Shift+Z, for every change to the 
     () => h.addWholeTeam(tab, 'knights.sqd', '0. 円卓'),
     () => h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons'),
     () => h.placeByMouse(tab, 1, 2, 0),
-    () => tab.click('#c-add'),
-    () => tab.click('#team-list li:nth-child(3) button[data-what="up"]'),
-    () => tab.click('#team-list li:nth-child(1) button[data-what="remove"]'),
+    () => h.press(tab, 'Add composed team'),
+    () => h.press(tab, 'Move team 2 up'),
+    () => h.press(tab, 'Remove team 0'),
   ];
   for (const step of steps) { await step(); states.push(await state()); }
   assert.equal(states[6][0].length, 2);
   // Back to the start: by button and by key, in turn.
   for (let i = steps.length - 1; i >= 0; i--) {
-    if (i % 2) await tab.click('#undo');
-    else { await tab.focus('#undo'); await tab.keyboard.down('Control'); await tab.keyboard.press('z'); await tab.keyboard.up('Control'); }
+    if (i % 2) await h.press(tab, 'Undo');
+    else { await (await h.control(tab, 'button', 'Undo')).focus(); await tab.keyboard.down('Control'); await tab.keyboard.press('z'); await tab.keyboard.up('Control'); }
     assert.deepEqual(await state(), states[i], `undo to state ${i}`);
   }
   assert.ok(await tab.$eval('#undo', (n) => n.disabled));
   for (let i = 1; i <= steps.length; i++) {
-    if (i % 2) await tab.click('#redo');
+    if (i % 2) await h.press(tab, 'Redo');
     else { await tab.keyboard.down('Control'); await tab.keyboard.down('Shift'); await tab.keyboard.press('z'); await tab.keyboard.up('Shift'); await tab.keyboard.up('Control'); }
     assert.deepEqual(await state(), states[i], `redo to state ${i}`);
   }
   assert.ok(await tab.$eval('#redo', (n) => n.disabled));
   // The composer's grid and the options are changes too.
   await h.placeByMouse(tab, 0, 0, 4);
-  await tab.click('input[name=repair][value="-rv"]');
-  await tab.click('#undo');
+  await h.tap(tab, await h.control(tab, 'radio', 'within their column (-rv)'));
+  await h.press(tab, 'Undo');
   assert.equal(await tab.$eval('input[name=repair]:checked', (n) => n.value), '-rh');
-  await tab.click('#undo');
+  await h.press(tab, 'Undo');
   assert.deepEqual(await chips(tab), []);
   // Typing in a name field keeps the field's own undo.
   await tab.focus('#c-name');
@@ -154,23 +168,24 @@ test('undo never brings back a team of a file that was closed', async () => {
   await h.loadSamples(tab);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
-  await tab.click('#team-list li:nth-child(2) button[data-what="remove"]');
-  await tab.click('.file-row[data-file="2"] .close');
-  await tab.click('#undo');
+  await h.press(tab, 'Remove team 1');
+  await h.press(tab, 'Close sky.sqd');
+  await h.press(tab, 'Undo');
   assert.deepEqual(await teamTexts(tab), []);
   assert.ok(await tab.$eval('#undo', (n) => n.disabled));
-  await tab.click('#redo');
+  await h.press(tab, 'Redo');
   assert.deepEqual(await teamTexts(tab), ['円卓 (アーサー): team 0 of knights.sqd']);
   await tab.close();
 });
 
 test('leaving the page with a build not downloaded asks first', async () => {
-  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  const downloads = browser.downloads;
   for (const [what, download, asks] of [['not downloaded', false, true], ['downloaded', true, false]]) {
-    const { tab } = await h.openPage(browser, { downloads });
+    for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
+    const { tab } = await h.openPage(browser);
     await h.loadSamples(tab);
     await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
-    if (download) { await tab.click('#dl-save'); await h.waitForFile(path.join(downloads, 'new.sqd'), h.SAVE_SIZE); }
+    if (download) { await h.press(tab, 'Download the save'); await h.waitForFile(path.join(downloads, 'new.sqd'), h.SAVE_SIZE); }
     const dialog = new Promise((resolve) => {
       tab.once('dialog', async (d) => { await d.accept(); resolve(d.type()); });
       setTimeout(() => resolve(null), 3000);
@@ -178,7 +193,6 @@ test('leaving the page with a build not downloaded asks first', async () => {
     await tab.close({ runBeforeUnload: true });
     assert.equal(await dialog, asks ? 'beforeunload' : null, what);
   }
-  fs.rmSync(downloads, { recursive: true });
 });
 
 test('the keyboard stays with a team moved Up or Down, on the other button at the top or the bottom', async () => {
