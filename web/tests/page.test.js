@@ -68,8 +68,8 @@ test('the page is one file under 1 MB that loads nothing from elsewhere', async 
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.deepEqual(requests.filter((r) => !r.startsWith('blob:') && r !== url), []);
   // Firefox reports no request for a file:// page; Chromium's shows that the
-  // recording works.
-  if (h.engine === 'chromium') assert.deepEqual(requests, [url]);
+  // recording works. The workers' script is the page's own text, as a blob.
+  if (h.engine === 'chromium') assert.deepEqual(requests.filter((r) => !r.startsWith('blob:')), [url]);
   await tab.close();
 });
 
