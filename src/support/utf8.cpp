@@ -63,15 +63,19 @@ void appendUtf8(std::string& out, char32_t code) {
     out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(encodeUtf8(code, bytes)));
 }
 
-bool isNonAsciiUtf8(std::string_view text) {
-    bool beyondAscii = false;
+bool isUtf8Text(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const Utf8Character c = decodeUtf8Character(text, pos);
         if (c.length == 0) return false;
-        beyondAscii = beyondAscii || c.length > 1;
         pos += c.length;
     }
-    return beyondAscii;
+    return true;
+}
+
+bool isNonAsciiUtf8(std::string_view text) {
+    bool beyondAscii = false;
+    for (const char c : text) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    return beyondAscii && isUtf8Text(text);
 }
 
 std::string characterCode(char32_t code) {

@@ -24,6 +24,8 @@ int encodeUtf8(char32_t code, unsigned char out[4]);
 // Appends them to `out`.
 void appendUtf8(std::string& out, char32_t code);
 
+// Whether `text` is UTF-8 throughout.
+bool isUtf8Text(std::string_view text);
 // Whether `text` is UTF-8 throughout and holds at least one byte beyond
 // ASCII: the mark of a name typed in a UTF-8 editor.
 bool isNonAsciiUtf8(std::string_view text);

@@ -41,6 +41,14 @@ TEST(Utf8Test, BytesThatAreNoCharacter) {
     }
 }
 
+TEST(Utf8Test, Utf8Text) {
+    EXPECT_TRUE(isUtf8Text(""));
+    EXPECT_TRUE(isUtf8Text("Knights 2"));
+    EXPECT_TRUE(isUtf8Text("a\xF0\xA0\xAE\xB7"));
+    EXPECT_FALSE(isUtf8Text("a\xF0\xA0\xAE"));
+    EXPECT_FALSE(isUtf8Text("\x83\x76"));
+}
+
 TEST(Utf8Test, NonAsciiUtf8) {
     EXPECT_TRUE(isNonAsciiUtf8("\xE3\x83\x97\xE3\x83\xAC\xE3\x82\xA4\xE3\x83\xA4\xE3\x83\xBC"));  // プレイヤー
     EXPECT_TRUE(isNonAsciiUtf8("Team \xE6\xB7\xB7"));
