@@ -1,8 +1,9 @@
 #include "support/shift_jis_code.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "support/shift_jis.h"
 #include "support/shift_jis_table.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr std::size_t kUnwrittenFirst = 8272;
 constexpr std::size_t kUnwrittenLast = 8835;
 
-// Characters that Shift_JIS writes as the code of a like character: the
-// forms that JIS mappings, and so the editors of macOS and Linux, give to
-// codes that browsers (and Windows) decode to full-width forms. The minus
-// sign is one that browsers write too.
+// Characters written as the code of a like character: the forms that JIS
+// mappings (and input methods that follow them, as macOS's does for the wave
+// dash) give to codes that browsers and Windows decode otherwise. Browsers
+// write the minus sign so too.
 struct Alternate {
     char32_t typed;
     char32_t written;
@@ -34,22 +35,31 @@ constexpr Alternate kAlternates[] = {
 };
 
 // The pointers that encoding writes, sorted by the character each decodes
-// to: one per character, the first in the table.
-const std::vector<std::uint16_t>& encodingOrder() {
-    static const std::vector<std::uint16_t> order = [] {
-        std::vector<std::uint16_t> pointers;
+// to: one per character, the first in the table. Made once, without the heap.
+struct EncodingOrder {
+    std::array<std::uint16_t, kShiftJisPointerCount> pointers;
+    std::size_t count;
+};
+
+const EncodingOrder& encodingOrder() {
+    static EncodingOrder o;
+    static const bool made = [] {
         for (std::size_t p = 0; p < kShiftJisPointerCount; ++p) {
             if (shiftJisTable[p] != 0 && (p < kUnwrittenFirst || p > kUnwrittenLast)) {
-                pointers.push_back(static_cast<std::uint16_t>(p));
+                o.pointers[o.count++] = static_cast<std::uint16_t>(p);
             }
         }
-        const auto byCharacter = [](std::uint16_t a, std::uint16_t b) { return shiftJisTable[a] < shiftJisTable[b]; };
-        std::stable_sort(pointers.begin(), pointers.end(), byCharacter);
+        const auto first = o.pointers.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(o.count);
+        std::sort(first, last, [](std::uint16_t a, std::uint16_t b) {
+            return shiftJisTable[a] != shiftJisTable[b] ? shiftJisTable[a] < shiftJisTable[b] : a < b;
+        });
         const auto sameCharacter = [](std::uint16_t a, std::uint16_t b) { return shiftJisTable[a] == shiftJisTable[b]; };
-        pointers.erase(std::unique(pointers.begin(), pointers.end(), sameCharacter), pointers.end());
-        return pointers;
+        o.count = static_cast<std::size_t>(std::unique(first, last, sameCharacter) - first);
+        return true;
     }();
-    return order;
+    static_cast<void>(made);
+    return o;
 }
 
 }  // namespace
@@ -86,10 +96,11 @@ int encodeShiftJisCharacter(char32_t code, unsigned char out[2]) {
         if (code == a.typed) code = a.written;
     }
     if (code > 0xFFFF) return 0;
-    const std::vector<std::uint16_t>& order = encodingOrder();
-    const auto found = std::lower_bound(order.begin(), order.end(), code,
+    const EncodingOrder& order = encodingOrder();
+    const auto last = order.pointers.begin() + static_cast<std::ptrdiff_t>(order.count);
+    const auto found = std::lower_bound(order.pointers.begin(), last, code,
                                         [](std::uint16_t p, char32_t c) { return shiftJisTable[p] < c; });
-    if (found == order.end() || shiftJisTable[*found] != code) return 0;
+    if (found == last || shiftJisTable[*found] != code) return 0;
     const std::size_t lead = *found / kShiftJisTrailCount;
     const std::size_t trail = *found % kShiftJisTrailCount;
     out[0] = static_cast<unsigned char>(lead < 0x1F ? 0x81 + lead : 0xC1 + lead);

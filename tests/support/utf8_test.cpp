@@ -32,7 +32,7 @@ TEST(Utf8Test, BytesThatAreNoCharacter) {
         "\xF5\x80\x80\x80",  //
         "\xFF",              //
         "\xE3\x81",          // cut short
-        "\xE3\x81" "A",      // a continuation byte missing
+        "\xE3\x81\x41",      // a continuation byte missing
         "\xF0\xA0\xAE",      //
     };
     for (const char* bytes : cases) {
