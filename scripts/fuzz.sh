@@ -20,7 +20,7 @@ if [ "$mode" != regress ] && ! [[ "$mode" =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-targets=(save_file check team_script vek_script argv)
+targets=(save_file check team_script vek_script argv text)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROSTRIX_FUZZ=ON -DROSTRIX_TESTS=OFF \
   -DROSTRIX_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -62,6 +62,15 @@ mutant src/support/shift_jis.cpp 's/if (used + width > limit || used + width > l
   'a lead byte followed by the terminator is no character'
 mutant src/sqd/image.cpp 's/    if (length <= width) {/    if (true) {/' \
   'a name given in a vek-script is cut between characters, never inside one'
+# Names between Shift_JIS and UTF-8, and scripts by their byte order mark.
+mutant src/support/shift_jis_code.cpp 's/return {0, trail < 0x80 ? 1u : 2u, false};/return {0, 2, false};/' \
+  'after a lead byte that makes no character, an ASCII byte is a character of its own'
+mutant src/support/shift_jis_code.cpp 's/constexpr std::size_t kUnwrittenFirst = 8272;/constexpr std::size_t kUnwrittenFirst = 8460;/' \
+  'the NEC-selected rows yield to the IBM rows when a name is written'
+mutant src/support/script_text.cpp 's/if (!isHighSurrogate(unit)) return unit;/return unit;/' \
+  'a surrogate pair of a UTF-16 script is one character'
+mutant src/support/script_text.cpp 's/        d.pendingCount = 0;/        d.pendingCount = 3;/' \
+  'a UTF-8 byte order mark is dropped from the script'
 # The checksum and the date stamp.
 mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < end; ++i) sum += file\[i\];/for (std::size_t i = 1; i < end; ++i) sum += file[i];/' \
   'the checksum sums every byte before it, the first included'
