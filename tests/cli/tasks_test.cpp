@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -159,8 +160,8 @@ TEST(CliRoundTrip, TeamListingRemadeByTeamScript) {
 
 // A save file at both limits, 16 teams and 32 units, each team using its
 // units in falling order: its listing remakes it whole with the units
-// renumbered; the same listing twice is one team too many, and the task
-// leaves the output it opened empty.
+// renumbered; the same listing twice is one team too many: the task writes
+// no save and exits 1.
 TEST(CliRoundTrip, FullFileAtBothLimits) {
     TempDir scratch;
     const std::string full = scratch.file("full.sqd");
@@ -199,9 +200,9 @@ TEST(CliRoundTrip, FullFileAtBothLimits) {
     const std::string twice = scratch.file("twice.sqd");
     const ToolRun refused = runTool({"-o", twice, "-m"}, listing.out + listing.out);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "Too many Team or VEK data!\nTask aborted.\n");
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_TRUE(readFileBytes(twice).empty());
+    EXPECT_EQ(refused.err, "Too many Team or VEK data!\nTask aborted.\nno team data!\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(twice));
 }
 
 // Every order of the pieces: a random rotation, either way round, can give
