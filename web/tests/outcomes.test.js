@@ -94,11 +94,12 @@ test('outcome: a listing lists what it can read and exits 1', async () => {
 
 test('outcome: a check line is one line of four columns, whatever a name holds', async () => {
   // A player name holding the text \x09, and another holding a tab: the
-  // player field is 28 bytes at offset 4.
+  // player field is 28 bytes at offset 237062.
+  const PLAYER = 237062;
   const named = (player) => {
     const b = Buffer.from(sample('sky.sqd'));
-    b.fill(0, 4, 32);
-    Buffer.from(player, 'latin1').copy(b, 4);
+    b.fill(0, PLAYER, PLAYER + 28);
+    Buffer.from(player, 'latin1').copy(b, PLAYER);
     let sum = 0;
     for (let i = 0; i < 253078; i++) sum += b[i];
     b.writeUInt32LE(sum >>> 0, 253078);
