@@ -24,7 +24,7 @@ function __rostrix_state
             continue
         end
         switch $word
-            case -v -h '-\?'
+            case -v --version -h '-\?' --help
                 echo nothing
                 return
             case -o -m -b
@@ -62,19 +62,23 @@ complete -c rostrix -f
 complete -c rostrix -n '__rostrix_takes file' -F
 complete -c rostrix -n '__rostrix_takes save-file' -a '(__rostrix_save_files)'
 complete -c rostrix -n '__rostrix_takes save-file' -a -- -d 'nothing after this is read'
-for option in -v:'print the version text' -h:'print the usage text' \
-        -V:'report progress' -e:'write messages to standard output' \
-        -a:'name unnamed teams (4 two-byte characters per unit)' \
-        -a4:'name unnamed teams (4 two-byte characters per unit)' \
-        -a3:'name unnamed teams (3 two-byte characters per unit)' \
-        -a2:'name unnamed teams (2 two-byte characters per unit)' \
+# The options rostrix --help shows, in its words.
+for option in -v:'print the version text' --version:'print the version text' \
+        -h:'print the short usage text' --help:'print the full help' \
+        -V:'report progress' -e:'write messages to standard output, not standard error' \
+        -a:"name unnamed teams from their units' names (4 two-byte characters each)" \
+        -a4:"name unnamed teams from their units' names (4 two-byte characters each)" \
+        -a3:"name unnamed teams from their units' names (3 two-byte characters each)" \
+        -a2:"name unnamed teams from their units' names (2 two-byte characters each)" \
         -o:'write the listing or the new save file to a file' \
-        -l:'list the teams of save files' -k:'list the units of save files' \
-        -c:'check which files are sound save files' \
-        -m:'make a save file from a team-script' \
-        -b:'build a save file from a vek-script' \
-        -rv:'move units that share a cell within their column' \
-        -rh:'move units that share a cell within their row'
+        -l:'list the teams of save files as team-script lines' \
+        -k:'list the units standing in their teams' \
+        -c:'say of each file whether it is ok, damaged or unreadable, and why' \
+        --check:'say of each file whether it is ok, damaged or unreadable, and why' \
+        -m:'make a new save file of the teams a script names' \
+        -b:'build a new save file of teams composed unit by unit' \
+        -rv:'a unit that shares a cell moves along its column' \
+        -rh:'a unit that shares a cell moves along its row'
     set -l parts (string split -m 1 : -- $option)
     complete -c rostrix -n '__rostrix_takes options' -a $parts[1] -d $parts[2]
 end

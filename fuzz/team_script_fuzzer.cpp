@@ -17,12 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CapturedStream output(fuzz::anonymousFile());
     script.load(data, size);
     output.reset();
+    int status = kSaveFailed;
     {
         ToolState state(fuzz::nullStream());
         verbose = 1;
-        if (ManageTeamData(script.stream(), output.stream()) != 0) fuzz::fail("a write to a file failed");
+        status = ManageTeamData(script.stream(), output.stream());
+        if (status == kSaveFailed) fuzz::fail("a write to a file failed");
     }
     const std::size_t written = output.size();
     if (written != 0 && written != kSaveFileSize) fuzz::fail("a partial save file");
+    // The status tells whether a save was written.
+    if ((written == kSaveFileSize) != (status == kSaveWritten || status == kSaveWrittenWithout)) {
+        fuzz::fail("the status does not say what was written");
+    }
     return 0;
 }

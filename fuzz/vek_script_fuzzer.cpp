@@ -54,15 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CapturedStream output(fuzz::anonymousFile());
     script.load(data + 1, size - 1);
     output.reset();
+    int status = kSaveFailed;
     {
         ToolState state(fuzz::nullStream());
         repositionFn = (settings & 1) != 0 ? repositionInColumn : repositionInRow;
         autoNameChars = kNamingWidths[(settings >> 1) & 3];
         verbose = (settings >> 3) & 1;
-        if (BuildTeamData(script.stream(), output.stream()) != 0) fuzz::fail("a write to a file failed");
+        status = BuildTeamData(script.stream(), output.stream());
+        if (status == kSaveFailed) fuzz::fail("a write to a file failed");
     }
     const std::size_t written = output.size();
     if (written != 0 && written != kSaveFileSize) fuzz::fail("a partial save file");
+    // The status tells whether a save was written.
+    if ((written == kSaveFileSize) != (status == kSaveWritten || status == kSaveWrittenWithout)) {
+        fuzz::fail("the status does not say what was written");
+    }
     if (written != 0) checkWrittenFile(output.stream());
     return 0;
 }

@@ -16,6 +16,9 @@
 #     (on the installed examples) and prints the lines shown under it;
 #   - [completions] the bash, zsh and fish completions offer what rostrix
 #     takes at the cursor;
+#   - [help] every option that rostrix --help shows is offered by the three
+#     completions and described in the manual page's OPTIONS and in
+#     docs/command-line.md, and none of them offers or describes another;
 #   - [package] cpack makes a .deb holding what it should, with a stripped
 #     executable, that lintian passes without an error or a warning (not for
 #     a sanitizer build).
@@ -33,7 +36,7 @@ documents=(README.md CONTRIBUTING.md)
 for doc in "$root"/docs/*.md; do
   [[ -e $doc ]] && documents+=("docs/$(basename "$doc")")
 done
-all_sections=(manual-page demo "${documents[@]/#/examples:}" links install manual-examples completions package)
+all_sections=(manual-page demo "${documents[@]/#/examples:}" links install manual-examples completions help package)
 if [[ ${1-} == --list ]]; then
   printf '%s\n' "${all_sections[@]}"
   exit 0
@@ -356,10 +359,12 @@ completion_cases=(
   "rostrix -V -k a.sqd |a.sqd dir"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt dir"
-  "rostrix -o -l |-v -h -V -e -a -a4 -a3 -a2 -o -l -k -c -m -b -rv -rh"
+  "rostrix -o -l |-v --version -h --help -V -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+  "rostrix --|--version --help --check"
   "rostrix -c |a.sqd dir"
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
+  "rostrix --help |"
 )
 # Compares what a completion offered for a command line ($3, sorted words)
 # with what it should offer ($4, words in any order); a mismatch fails the
@@ -392,7 +397,7 @@ done
 # stood in for: _files and _describe report what they were asked to offer.
 # The cases are those of bash; "files" stands for any file, "sqd" for save
 # files and folders, and the options are offered whatever the word begun.
-all_options="-v -h -V -e -a -a4 -a3 -a2 -o -l -k -c -m -b -rv -rh"
+all_options="-v --version -h --help -V -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
 zsh_cases=(
   "rostrix -a|$all_options"
   "rostrix -l |sqd"
@@ -404,6 +409,7 @@ zsh_cases=(
   "rostrix -o -l |$all_options"
   "rostrix -b |files"
   "rostrix -v |"
+  "rostrix --help |"
 )
 if command -v zsh >/dev/null; then
   bad_completion=0
@@ -439,7 +445,9 @@ fish_cases=(
   "rostrix -o |a.sqd b.txt C.SQD dir/"
   "rostrix -o -l |$all_options"
   "rostrix -b |a.sqd b.txt C.SQD dir/"
+  "rostrix --|--version --help --check"
   "rostrix -? |"
+  "rostrix --version |"
 )
 if command -v fish >/dev/null; then
   touch "$work/complete/C.SQD"
@@ -455,6 +463,54 @@ if command -v fish >/dev/null; then
   [[ $bad_completion -eq 0 ]] && ok "completions/rostrix.fish: ${#fish_cases[@]} command lines complete as rostrix reads them"
 else
   missing_tool fish "the fish completion is not checked"
+fi
+fi
+
+# --- --help against the completions and the manuals --------------------------
+if wants help; then
+# The options --help shows: the first word of each comma-separated item of
+# the lines that begin with two spaces and a hyphen ("-" and "--" stand for
+# standard streams and the end of the files, not options; "-?" is a pattern
+# to a shell, so no completion offers it).
+help_options=$("$build/rostrix" --help | awk '
+    /^  -/ { term = substr($0, 3); sub(/  .*/, "", term); n = split(term, items, ", ");
+             for (i = 1; i <= n; i++) { split(items[i], words, " "); print words[1] } }' |
+  grep -vxF -e - -e -- -e '-?' | sort -u | paste -s -d ' ' -)
+before=$failures
+if [[ -z $help_options ]]; then
+  fail "rostrix --help shows no option"
+else
+  # Offered by each completion where an option may stand.
+  bash_offers=$(bash --norc --noprofile -c '
+    source "$1"; COMP_WORDS=(rostrix ""); COMP_CWORD=1; _rostrix
+    printf "%s\n" "${COMPREPLY[@]}" | sort -u | paste -s -d " " -' _ "$root/completions/rostrix" 2>&1)
+  [[ $bash_offers == "$help_options" ]] ||
+    fail "completions/rostrix offers \"$bash_offers\", --help shows \"$help_options\""
+  zsh_offers=$(sed -n "s/^    '\(-[^:]*\):.*/\1/p" "$root/completions/_rostrix" | sort -u | paste -s -d ' ' -)
+  [[ $zsh_offers == "$help_options" ]] ||
+    fail "completions/_rostrix offers \"$zsh_offers\", --help shows \"$help_options\""
+  fish_offers=$(grep -oE "(^for option in| )-[-a-zA-Z0-9]+:" "$root/completions/rostrix.fish" |
+    sed -E 's/^(for option in)? *//; s/:$//' | sort -u | paste -s -d ' ' -)
+  [[ $fish_offers == "$help_options" ]] ||
+    fail "completions/rostrix.fish offers \"$fish_offers\", --help shows \"$help_options\""
+  # Described in the manual page's OPTIONS (as a tag) and in the option table
+  # of docs/command-line.md.
+  man_tags=$(awk '/^\.SH OPTIONS/ { inside = 1; next } /^\.SH / { inside = 0 } inside && prev == ".TP" { print } { prev = $0 }' \
+    "$root/docs/rostrix.1" | grep -oE '\\-(\\-)?[a-zA-Z0-9?]+' | sed 's/\\//g' | sort -u | paste -s -d ' ' -)
+  table=$(grep -E '^\| `-' "$root/docs/command-line.md" | cut -d '|' -f 2 | grep -oE '`-[^` ]*' | tr -d '`' |
+    sort -u | paste -s -d ' ' -)
+  for option in $help_options; do
+    [[ " $man_tags " == *" $option "* ]] || fail "docs/rostrix.1: OPTIONS does not describe $option, which --help shows"
+    [[ " $table " == *" $option "* ]] || fail "docs/command-line.md: the option table lacks $option, which --help shows"
+  done
+  for option in $man_tags; do
+    [[ " $help_options - -- -? " == *" $option "* ]] || fail "docs/rostrix.1: OPTIONS describes $option, which --help does not show"
+  done
+  for option in $table; do
+    [[ " $help_options -? " == *" $option "* ]] || fail "docs/command-line.md: the option table has $option, which --help does not show"
+  done
+  [[ $failures -eq $before ]] &&
+    ok "rostrix --help shows $(wc -w <<<"$help_options") options: the completions offer them, and the manual page and docs/command-line.md describe them"
 fi
 fi
 

@@ -83,8 +83,16 @@ mutant src/sqd/verdict.cpp 's/            } else if (cell >= kCellCount) {/     
   'cell 9 is off the grid'
 mutant src/sqd/verdict.cpp 's/        if (readLe16(record + kTeamStatusOffset) == 0) continue;/        if (false) continue;/' \
   'the slots of a team not in use are not judged'
-mutant src/cli/run.cpp 's/                    if (verdict != 0) filesWanting = true;/                    ;/' \
+mutant src/cli/run.cpp 's/                    if (verdict != 0) fellShort = true;/                    ;/' \
   'a check that finds a file wanting exits with status 1'
+mutant src/cli/run.cpp 's/                if (status > 0) fellShort = true;/                ;/' \
+  'a listing that could not read a file exits with status 1'
+mutant src/teams/check.cpp "s/if (c < 0x20 || c == 0x7F || c == '\\\\\\\\') {/if (c < 0x20 || c == 0x7F) {/" \
+  'a backslash in the path of a check line is written \\x5C'
+mutant src/sqd/verdict.cpp "s/ || c == '\\\\\\\\' || isLeadByte(c)) {/ || isLeadByte(c)) {/" \
+  'a backslash standing alone in the player of a check line is written \\x5C'
+mutant src/sqd/reader.cpp 's/const long start = report != nullptr ? std::ftell(file) : -1;/const long start = 0;/' \
+  'a save on a stream is measured from where the stream stood'
 # Listing columns.
 mutant src/teams/listing.cpp "s/line.put('\\\\t').number(t).put('\\\\t');/line.put('\\\\t').number(t + 1).put('\\\\t');/" \
   'a team-script line numbers the team from 0'
@@ -103,8 +111,16 @@ mutant src/teams/assembly.cpp 's/} else if (aborted || frame.teamCount == 0) {/}
   'an aborted task writes nothing'
 mutant src/cli/output_file.cpp 's/    if (platform::fileKind(path) != platform::FileKind::Other \&\& !platform::sameFile(path, streams.err)) {/    if (false) {/' \
   'an existing output is replaced by a complete new file, never emptied first'
-mutant src/cli/run.cpp 's/complete = taskStatus == 0 \&\& wroteSomething(output.stream);/complete = taskStatus == 0;/' \
+mutant src/cli/run.cpp 's/            complete = taskStatus == kSaveWritten;/            complete = true;/' \
   'an assembly that writes nothing leaves an existing output as it was'
+mutant src/teams/assembly.cpp 's/        message("no team data!\\n");/        progress("no team data!\\n");/' \
+  'a run that writes no save says "no team data!" without -V too'
+mutant src/teams/assembly.cpp 's/    int status = frame.linesSkipped ? kSaveWrittenWithout : kSaveWritten;/    int status = kSaveWritten;/' \
+  'a save written without the lines it skipped exits with status 1'
+mutant src/teams/vek_script.cpp 's/    if (leftOut > 0 \&\& filled == 0) return LineOutcome::Skipped;/    ;/' \
+  'a vek-script line that lost every unit it named adds no team'
+mutant src/teams/team_script.cpp 's/    if (t < 0 || t >= kTeamCount) {/    if (t < 0 || t > kTeamCount) {/' \
+  'team 16 is the first that no save file has'
 mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? "ab" : "a");/std::FILE* probe = std::fopen(path, binary ? "rb" : "r");/' \
   'a missing output is created empty when the run starts'
 mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0 || /    if (/' \
@@ -131,7 +147,7 @@ mutant src/sqd/cache.cpp 's/        std::exit(1);/        return nullptr;/' \
   'a source that cannot be kept for want of memory ends the task with status 1'
 mutant src/cli/options.cpp 's/if (line.outputPath != nullptr \&\& is(line.outputPath, "-")) line.outputPath = nullptr;/;/' \
   '-o - is standard output'
-mutant src/cli/run.cpp 's/return taskStatus != 0 || filesWanting || !closed ? 1 : 0;/return taskStatus != 0 || filesWanting ? 1 : 0;/' \
+mutant src/cli/run.cpp 's/return taskStatus != 0 || fellShort || !closed ? 1 : 0;/return taskStatus != 0 || fellShort ? 1 : 0;/' \
   'an output lost on its way out gives exit status 1'
 mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \
   'a save that could not be flushed is a failed write'

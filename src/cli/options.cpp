@@ -36,7 +36,11 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
             return ParseOutcome::Exit;
         }
         if (is(argument, "-h") || is(argument, "-?") || is(argument, "--help")) {
-            printUsage(streams.out);
+            if (is(argument, "--help")) {
+                printHelp(streams.out);
+            } else {
+                printUsage(streams.out);
+            }
             *exitStatus = finishText(streams);
             return ParseOutcome::Exit;
         }

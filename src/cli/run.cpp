@@ -11,6 +11,7 @@
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
 #include "support/write_errors.h"
+#include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/check.h"
 #include "teams/formation.h"
@@ -73,10 +74,6 @@ bool saveOutputAllowed(const CommandLine& line, const StandardStreams& streams) 
     return true;
 }
 
-// Whether the bytes written so far make up anything: an assembly that gave
-// up writes nothing, and then the old output must stay.
-bool wroteSomething(std::FILE* stream) { return std::ftell(stream) > 0; }
-
 }  // namespace
 
 void resetSettings(std::FILE* messages) {
@@ -130,7 +127,10 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     OutputFile output;
     output.stream = streams.out;
     int taskStatus = 0;
-    bool filesWanting = false;  // -c found a file damaged or unreadable
+    // The task did its work but not all it was asked: -c found a file
+    // damaged or unreadable, -l/-k could not read one, -m/-b left out lines
+    // of the script. The output is whole all the same, and the run exits 1.
+    bool fellShort = false;
     bool complete = false;
     switch (line.taskCode) {
         case kTaskVekScript:
@@ -150,7 +150,13 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             if (line.scriptStream == streams.in) platform::setBinaryMode(streams.in);
             taskStatus = line.taskCode == kTaskVekScript ? BuildTeamData(line.scriptStream, output.stream)
                                                          : ManageTeamData(line.scriptStream, output.stream);
-            complete = taskStatus == 0 && wroteSomething(output.stream);
+            // Only a written save may take the output's place; a run that
+            // wrote none leaves the output as it was.
+            if (taskStatus == kSaveWrittenWithout) {
+                fellShort = true;
+                taskStatus = kSaveWritten;
+            }
+            complete = taskStatus == kSaveWritten;
             break;
         case kTaskList:
         case kTaskCheck: {
@@ -169,12 +175,15 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
                     // run: its line is written all the same.
                     const int verdict = fromInput ? CheckSQDstream(streams.in, argv[i], output.stream)
                                                   : CheckSQDfile(argv[i], output.stream);
-                    if (verdict != 0) filesWanting = true;
+                    if (verdict != 0) fellShort = true;
                     continue;
                 }
+                // A file that cannot be read is skipped and the rest listed,
+                // as cat goes on past a missing file.
                 const int status = fromInput ? DumpTeamStream(streams.in, argv[i], output.stream)
                                              : DumpTeamData(argv[i], output.stream);
-                if (status != 0) taskStatus = status;
+                if (status > 0) fellShort = true;
+                if (status < 0) taskStatus = status;
             }
             complete = taskStatus == 0;
             break;
@@ -186,11 +195,12 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
 
     // A failed assembly has said why already; a listing's status only tells
     // of memory that ran out.
-    const bool reported = line.taskCode != kTaskList && line.taskCode != kTaskCheck && taskStatus != 0;
+    const bool assembly = line.taskCode == kTaskTeamScript || line.taskCode == kTaskVekScript;
+    const bool reported = assembly && taskStatus == kSaveFailed;
     const bool closed = closeOutput(line, output, streams, complete, reported);
     closeScripts(line);
     releaseRunResources();
-    return taskStatus != 0 || filesWanting || !closed ? 1 : 0;
+    return taskStatus != 0 || fellShort || !closed ? 1 : 0;
 }
 
 }  // namespace rostrix

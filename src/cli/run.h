@@ -17,8 +17,10 @@ bool acquireRunResources();
 // Destroys the registries and frees every save file the run loaded.
 void releaseRunResources();
 
-// The process's exit status: 0; -1 when start-up memory, the script or the
-// output cannot be had; 1 when the output was lost (a failed write or close).
+// The process's exit status: 0 when the task did all it was asked; -1 when
+// start-up memory, the script or the output cannot be had; 1 when it did not
+// (a file unread or damaged, script lines skipped, no save written) or the
+// output was lost (a failed write or close).
 int runRostrix(int argc, char** argv, const StandardStreams& streams);
 
 }  // namespace rostrix

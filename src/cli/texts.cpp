@@ -29,6 +29,48 @@ void printUsage(std::FILE* out) {
     }
 }
 
+void printHelp(std::FILE* out) {
+    // One line for each task and option, at most 79 columns, in the order a
+    // command line gives them: tasks, then the options before them.
+    static const char text[] =
+        "Usage: rostrix [option]... task [argument]...\n"
+        "List, check and build the teams of Torvanel save files (SQD files).\n"
+        "\n"
+        "Tasks (one a run):\n"
+        "  -l SQDfile...           list the teams of save files as team-script lines\n"
+        "  -k SQDfile...           list the units standing in their teams\n"
+        "  -c, --check SQDfile...  say of each file: ok, damaged or unreadable, and why\n"
+        "  -m [team-script]        make a new save file of the teams a script names\n"
+        "  -b [vek-script]         build a new save file of teams composed unit by unit\n"
+        "  -v, --version           print the version text\n"
+        "  -h, -?                  print the short usage text\n"
+        "  --help                  print this help\n"
+        "\n"
+        "Options (before the task):\n"
+        "  -o FILE                 write the listing or the new save file to FILE\n"
+        "  -rh                     -b: a unit that shares a cell moves along its row\n"
+        "  -rv                     -b: it moves along its column instead\n"
+        "  -a, -a4, -a3, -a2       -b: name unnamed teams from their units' names\n"
+        "  -e                      write messages to standard output, not standard error\n"
+        "  -V                      report progress\n"
+        "  -                       standard input as script or save file; -o -: stdout\n"
+        "  --                      after -l, -k, -c: the arguments after it are not read\n"
+        "\n"
+        "Exit status:\n"
+        "  0    the task did all it was asked\n"
+        "  1    it did not: a file unread or damaged, a script line skipped, no save\n"
+        "       written, output lost, memory ran out\n"
+        "  255  the script or the output could not be opened, or a save file would go\n"
+        "       to a terminal\n"
+        "\n"
+        "Examples: list the teams of two saves, keep the lines you want, make a save:\n"
+        "  rostrix -o teams.txt -l knights.sqd sky.sqd\n"
+        "  rostrix -o mine.sqd -m teams.txt\n"
+        "\n"
+        "The manual page (man rostrix) has every format and message.\n";
+    noteWrite(out, std::fputs(text, out) >= 0);
+}
+
 void printVersion(std::FILE* out) {
     noteWrite(out, std::fputs(kVersionBanner, out) >= 0);
     noteWrite(out, std::fputs("\nWritten by the rostrix developers\ncompile option:\n", out) >= 0);

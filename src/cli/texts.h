@@ -11,6 +11,9 @@ extern const char kVersionBanner[];
 
 // The 14 usage lines (no arguments, -h, -?).
 void printUsage(std::FILE* out);
+// The full help (--help): every task and option, one line each, the exit
+// statuses and two examples.
+void printHelp(std::FILE* out);
 // The three version lines (-v).
 void printVersion(std::FILE* out);
 // What follows the usage when rostrix.exe was double-clicked: that it is a

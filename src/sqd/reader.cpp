@@ -18,16 +18,17 @@ int failedOpen(const char* path, int error, ReadReport* report) {
     return -1;
 }
 
-// The size of a file whose first `got` bytes filled the buffer: where the
-// file can seek, its end; otherwise (a pipe, a device that reads forever)
-// what is left is read and counted, up to kSizeCountLimit. -1 after a failed
-// read, with errno set.
-int measureRest(std::FILE* file, std::size_t got, ReadReport* report) {
+// The size of a file whose first `got` bytes, read from offset `start` on,
+// filled the buffer: where the file can seek, its end less `start` (a stream
+// handed over part way through counts from where it stood); otherwise (a
+// pipe, a device that reads forever) what is left is read and counted, up to
+// kSizeCountLimit. -1 after a failed read, with errno set.
+int measureRest(std::FILE* file, long start, std::size_t got, ReadReport* report) {
     report->size = got;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
         const long end = std::ftell(file);
-        if (end >= 0 && static_cast<std::uint64_t>(end) >= got) {
-            report->size = static_cast<std::uint64_t>(end);
+        if (end >= start && static_cast<std::uint64_t>(end - start) >= got) {
+            report->size = static_cast<std::uint64_t>(end - start);
             return 0;
         }
     }
@@ -62,12 +63,14 @@ int readSQDfile(const char* path, unsigned char* buffer, ReadReport* report) {
 }
 
 int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer, ReadReport* report) {
+    // Where the stream stands (-1 where it cannot tell: a pipe).
+    const long start = report != nullptr ? std::ftell(file) : -1;
     errno = 0;
     const std::size_t got = std::fread(buffer, 1, kLoadBufferSize, file);
     // A full buffer may not be the whole file: only a caller that asks for
     // the size pays for reading on.
     const bool failed = std::ferror(file) ||
-                        (report != nullptr && got == kLoadBufferSize && measureRest(file, got, report) != 0);
+                        (report != nullptr && got == kLoadBufferSize && measureRest(file, start, got, report) != 0);
     if (failed) {
         const int error = errno != 0 ? errno : EIO;
         messagef("fail to read %s : %s\n", path, std::strerror(error));

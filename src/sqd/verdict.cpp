@@ -8,10 +8,17 @@
 #include "sqd/layout.h"
 #include "sqd/writer.h"
 #include "support/le_bytes.h"
+#include "support/shift_jis.h"
 
 namespace rostrix {
 
 namespace {
+
+void appendEscape(std::string& text, unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    text += hex;
+}
 
 // `count` bytes as a line of text can carry them: each byte that `plain`
 // refuses is written \xHH.
@@ -21,9 +28,7 @@ std::string escaped(const unsigned char* bytes, std::size_t count, bool (*plain)
         if (plain(bytes[i])) {
             text += static_cast<char>(bytes[i]);
         } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
-            text += hex;
+            appendEscape(text, bytes[i]);
         }
     }
     return text;
@@ -46,12 +51,30 @@ std::string quotedHeader(const unsigned char* bytes, std::size_t count) {
     return "header \"" + escaped(bytes, count, plain) + "\"";
 }
 
-// The player name up to its first NUL: Shift_JIS has no control bytes, so
-// only a damaged field shows \xHH.
+// The player name up to its first NUL, character by character: a two-byte
+// character stands as it is, even one whose second byte is 0x5C; a control
+// byte, 0x7F, a backslash and a first byte with no second are written \xHH.
+// So a line holds no control byte, and a backslash in it always begins an
+// escape: a name holding the text \x09 and one holding a tab show apart.
+// Shift_JIS has no control bytes, so only a damaged field shows them.
 std::string playerName(const unsigned char* bytes) {
-    const char* field = reinterpret_cast<const char*>(bytes + kPlayerNameOffset);
-    return escaped(bytes + kPlayerNameOffset, fieldLength(field, kPlayerNameSize),
-                   [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
+    const unsigned char* name = bytes + kPlayerNameOffset;
+    const std::size_t length = fieldLength(reinterpret_cast<const char*>(name), kPlayerNameSize);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = name[i];
+        if (isLeadByte(c) && i + 1 < length && isTrailByte(name[i + 1])) {
+            text += static_cast<char>(c);
+            text += static_cast<char>(name[++i]);
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c == '\\' || isLeadByte(c)) {
+            appendEscape(text, c);
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
 }
 
 // A team in use whose slot names a unit the file does not have (the listing

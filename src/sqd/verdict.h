@@ -12,8 +12,10 @@ namespace rostrix {
 
 struct SaveJudgement {
     // The player name field up to its first NUL, bytes as they are but for
-    // control bytes, written \xHH so that a line holding it stays one line;
-    // empty when the file is too short to hold the field.
+    // control bytes, 0x7F, a backslash standing alone and a first byte of a
+    // two-byte character without its second, written \xHH so that a line
+    // holding it stays one line and reads back unambiguously; empty when the
+    // file is too short to hold the field.
     std::string player;
     // What is wrong, in the order of the file's bytes: "size N, want 253082",
     // "header \"...\"", "team J slot K: unit U", "team J slot K: cell C",

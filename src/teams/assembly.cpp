@@ -1,7 +1,11 @@
 #include "teams/assembly.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
@@ -45,15 +49,33 @@ bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& s
     return true;
 }
 
+void skipLine(AssemblyFrame& frame, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string reason(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(reason.data(), reason.size() + 1, format, again);
+    va_end(again);
+    frame.linesSkipped = true;
+    if (reason == frame.lastSkip) return;
+    messagef("skipped line %lu: %s\n", frame.lineNumber, reason.c_str());
+    frame.lastSkip = std::move(reason);
+}
+
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     SqdImage* image = allocateSQDimage();
     if (image == nullptr) outOfMemory(task);
     std::memcpy(image->playerName, defaultPlayerName, kPlayerNameSize);
-    AssemblyFrame frame{image, 0, 0};
+    AssemblyFrame frame{image, 0, 0, 0, false, {}};
     LineReader reader = openLineReader(script);
 
     bool aborted = false;
     while (readScriptLine(reader)) {
+        ++frame.lineNumber;
+        frame.lastSkip.clear();
         if (isSkippedLine(reader.text)) continue;
         FieldCursor fields{reader.text};
         const char* first = nextField(fields);
@@ -70,7 +92,8 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
             break;
         }
         if (outcome == LineOutcome::Skipped) {
-            // A skipped line leaves no trace in the output.
+            // A skipped line leaves no trace in the output; skipLine has
+            // named it.
             team = TeamRecord{};
             continue;
         }
@@ -82,15 +105,18 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     const int readError = aborted ? 0 : reader.readError;
     closeLineReader(reader);
 
-    int status = 0;
+    int status = frame.linesSkipped ? kSaveWrittenWithout : kSaveWritten;
     if (readError != 0) {
         // A script cut short by a read error would make a file that silently
         // misses its later teams: write nothing and say so.
         messagef("fail to read script : %s\n", std::strerror(readError));
         message("task aborted.\n");
-        status = -1;
+        status = kSaveFailed;
     } else if (aborted || frame.teamCount == 0) {
-        progress("no team data!\n");
+        // A run that writes nothing must say so whether or not -V is given:
+        // its exit status alone would not tell why no file came.
+        message("no team data!\n");
+        status = kNoSave;
     } else {
         if (frame.vekCount < kVekCount) blankVekSlots(&image->vek[frame.vekCount], kVekCount - frame.vekCount);
         // The new file is laid out over the last save file read into the
@@ -98,7 +124,7 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         unsigned char* const lastFileRead = ploadBuffer;
         if (saveSQDBLOCK(image, lastFileRead, out) != 0) {
             message("task aborted.\n");
-            status = -1;
+            status = kSaveFailed;
         } else {
             progress("Completed\n");
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "sqd/image.h"
 #include "teams/script_line.h"
@@ -12,15 +13,26 @@
 namespace rostrix {
 
 struct AssemblyFrame {
-    SqdImage* image;  // the output being assembled
-    int teamCount;    // teams placed, 0..16; the next goes to team[teamCount]
-    int vekCount;     // units placed, 0..32; the next goes to vek[vekCount]
+    SqdImage* image;               // the output being assembled
+    int teamCount;                 // teams placed, 0..16; the next goes to team[teamCount]
+    int vekCount;                  // units placed, 0..32; the next goes to vek[vekCount]
+    unsigned long lineNumber = 0;  // of the script line being handled, from 1
+    bool linesSkipped = false;     // a line, or part of one, was left out (and named)
+    std::string lastSkip;          // the reason last given for this line
 };
 
 enum class LineOutcome {
     Placed,   // the team at teamCount is complete
-    Skipped,  // nothing of the line counts; the frame clears the record
+    Skipped,  // nothing of the line counts (skipLine has said why); the frame clears the record
     Aborted,  // the task ends without writing (the message is already out)
+};
+
+// What a task that makes a save file ends with.
+enum AssemblyStatus : int {
+    kSaveWritten = 0,          // the save holds every team and unit the script names
+    kSaveWrittenWithout = 1,   // the save is written, but lines or units were left out (each named)
+    kNoSave = 2,               // nothing written: no team placed, or a limit reached ("no team data!")
+    kSaveFailed = -1,          // the script could not be read or the save not written ("task aborted.")
 };
 
 // A task's handling of one line: fills `team` (all zero on entry) from the
@@ -34,10 +46,14 @@ struct AssemblyTask {
 };
 
 // Runs `task` over the lines of `script` and writes the new save file to
-// `out`. 0, also when the task was aborted or placed no team; -1 when the
-// file could not be written ("task aborted.\n" has been written). Ends the
-// process with status 1 when memory runs out.
+// `out`; an AssemblyStatus. Ends the process with status 1 when memory runs
+// out.
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out);
+
+// Says that the line being handled, or a part of it, is left out of the
+// save: "skipped line N: REASON". The same reason twice for one line is said
+// once.
+void skipLine(AssemblyFrame& frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Places `source` in the output image unless a unit from the same file and
 // index is there already, and points slot k of `team` at the stored unit;

@@ -13,9 +13,28 @@ namespace rostrix {
 
 namespace {
 
+// The path as a check line shows it: a path may hold any byte but NUL, and
+// a tab or a newline in it would forge columns or a whole line. So bytes
+// below 0x20, 0x7F and the backslash (which then always begins an escape)
+// are written \xHH.
+std::string linePath(const char* path) {
+    std::string text;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            text += hex;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
 void writeLine(std::FILE* out, const char* path, const char* verdict, const std::string& player,
                const std::string& reasons) {
-    std::string line = path;
+    std::string line = linePath(path);
     line.append("\t").append(verdict).append("\t").append(player).append("\t").append(reasons).append("\n");
     noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
 }

@@ -3,6 +3,8 @@
 //   path <TAB> ok|damaged|unreadable <TAB> player name <TAB> reasons <LF>
 // The reasons are empty for "ok", the system's error text for "unreadable",
 // and every problem found, joined by "; ", for "damaged".
+// The path and the player name show control bytes, 0x7F and a backslash as
+// \xHH, so that each line is one line of four columns.
 #pragma once
 
 #include <cstdio>

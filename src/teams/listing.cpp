@@ -115,7 +115,7 @@ int listLoaded(int read, const char* path, std::FILE* out) {
     if (image == nullptr) {
         failSaveFile(path);
         // A file read whole but not parsed is one that memory ran out for.
-        return read == 0 ? -1 : 0;
+        return read == 0 ? -1 : 1;
     }
     beginSaveFile(path);
     for (int t = 0; t < kTeamCount; ++t) {

@@ -11,9 +11,9 @@ namespace rostrix {
 // Nonzero for -k (unit lines), zero for -l (team-script lines). Set by main.
 extern int listUnits;
 
-// Reads the save file at `path` and lists its present teams to `out`. A file
-// that cannot be read is reported and skipped; nothing is written for it.
-// -1 when memory ran out for it (it is skipped too), else 0.
+// Reads the save file at `path` and lists its present teams to `out`: 0. A
+// file that cannot be read is reported and skipped, nothing is written for
+// it: 1. -1 when memory ran out for it (it is skipped too).
 int DumpTeamData(const char* path, std::FILE* out);
 // The same for a save file read from an open stream (standard input), whose
 // lines show `path`.

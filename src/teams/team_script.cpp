@@ -9,12 +9,22 @@ namespace {
 
 LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* path, FieldCursor& rest) {
     // The file is loaded (and reported) even when the line turns out to have
-    // no team index, so that `path` alone preloads a source.
+    // no team index.
     const SqdImage* source = getSQDfile(path);
     const char* indexField = nextField(rest);
-    if (indexField == nullptr || source == nullptr) return LineOutcome::Skipped;
+    if (source == nullptr) {
+        skipLine(frame, "%s could not be read", path);
+        return LineOutcome::Skipped;
+    }
+    if (indexField == nullptr) {
+        skipLine(frame, "no team index");
+        return LineOutcome::Skipped;
+    }
     const int t = scriptNumber(indexField);
-    if (t < 0 || t >= kTeamCount) return LineOutcome::Skipped;
+    if (t < 0 || t >= kTeamCount) {
+        skipLine(frame, "no team %d (a save has teams 0 to 15)", t);
+        return LineOutcome::Skipped;
+    }
 
     const TeamRecord& sourceTeam = source->team[t];
     team = sourceTeam;

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
+#include "teams/assembly.h"
+
 namespace rostrix {
 
 // Reads the team-script from `script` and writes the new save file to `out`.
-// 0 when the run went as the script says (also when it was aborted at a limit
-// or placed no team); -1 when the file could not be written.
+// An AssemblyStatus: the save written whole or without the lines named as
+// skipped, nothing written ("no team data!"), or a failure.
 int ManageTeamData(std::FILE* script, std::FILE* out);
 
 }  // namespace rostrix

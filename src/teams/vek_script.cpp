@@ -23,14 +23,26 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         copyNameField(team.player, playerColumn, kTeamPlayerSize);
     }
     const char* nameColumn = nextField(rest);
-    if (nameColumn == nullptr) return LineOutcome::Skipped;
+    if (nameColumn == nullptr) {
+        skipLine(frame, "no team name column");
+        return LineOutcome::Skipped;
+    }
     if (nameColumn[0] != '-') copyNameField(team.name, nameColumn, kTeamNameSize);
 
     bool blockTaken = false;
+    // Slots that named a unit: left out, and filled.
+    int leftOut = 0;
+    int filled = 0;
     for (int k = 0; k < kSlotCount; ++k) {
         const char* path = nextField(rest);
-        const char* indexColumn = path != nullptr ? nextField(rest) : nullptr;
+        if (path == nullptr) {
+            clearSlotsFrom(team, k);
+            break;
+        }
+        const char* indexColumn = nextField(rest);
         if (indexColumn == nullptr) {
+            skipLine(frame, "no unit index after %s", path);
+            ++leftOut;
             clearSlotsFrom(team, k);
             break;
         }
@@ -42,6 +54,11 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
             continue;
         }
         if (index < -1 || index >= kVekCount) {
+            // The columns after a bad index are not read: a slot's columns
+            // can no longer be told apart there.
+            skipLine(frame, "no unit %d (a save has units 0 to 31)%s", index,
+                     nextField(rest) != nullptr ? "; the rest of the line is not read" : "");
+            ++leftOut;
             clearSlotsFrom(team, k);
             break;
         }
@@ -50,11 +67,23 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         const VekRecord* unit = getVek(path, index);
         const char* positionColumn = nextField(rest);
         if (positionColumn == nullptr) {
+            if (unit == nullptr) {
+                skipLine(frame, "%s could not be read", path);
+            } else {
+                skipLine(frame, "no cell after unit %d of %s", index, path);
+            }
+            ++leftOut;
             clearSlotsFrom(team, k);
             break;
         }
         const int position = scriptNumber(positionColumn);
         if (unit == nullptr || position < 0 || position >= kCellCount) {
+            if (unit == nullptr) {
+                skipLine(frame, "%s could not be read", path);
+            } else {
+                skipLine(frame, "no cell %d (a formation has cells 0 to 8)", position);
+            }
+            ++leftOut;
             clearSlot(team, k);
             continue;
         }
@@ -64,7 +93,13 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
             blockTaken = true;
         }
         if (!internVek(frame, team, k, *unit)) return LineOutcome::Aborted;
+        ++filled;
     }
+    // A line that named units and got none of them would leave only an empty
+    // team record, which the game shows as no team: it is skipped, so that a
+    // script whose every source is missing makes no save at all. A line that
+    // names no unit ("-", "-") is a team of its own choosing.
+    if (leftOut > 0 && filled == 0) return LineOutcome::Skipped;
     repairFormation(team);
     if (team.name[0] == '\0' && autoNameChars != 0) makeAutoTeamName(team);
     return LineOutcome::Placed;

@@ -5,13 +5,15 @@
 
 #include <cstdio>
 
+#include "teams/assembly.h"
+
 namespace rostrix {
 
 // Reads the vek-script from `script` and writes the new save file to `out`,
 // repairing each team's formation and, with automatic naming on, naming the
-// unnamed ones. 0 when the run went as the script says (also when it was
-// aborted at a limit or placed no team); -1 when the file could not be
-// written.
+// unnamed ones. An AssemblyStatus: the save written whole or without the
+// lines and units named as skipped, nothing written ("no team data!"), or a
+// failure.
 int BuildTeamData(std::FILE* script, std::FILE* out);
 
 }  // namespace rostrix

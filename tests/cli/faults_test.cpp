@@ -154,10 +154,11 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
     const std::string lp = pathOfLength(dir_.path(), 4096);
     const std::vector<FaultCase> cases = {
         // A directory where a save file or a script belongs.
-        {"ListDirectory", {"-l", "dir"}, "", "fail to read dir : Is a directory\n"},
-        {"UnitsOfDirectory", {"-k", "dir"}, "", "fail to read dir : Is a directory\n"},
-        {"DirectoryAsSource", {"-o", "out", "-m"}, "dir\t0\n", "fail to read dir : Is a directory\n", 0, "",
-         Written::Empty},
+        {"ListDirectory", {"-l", "dir"}, "", "fail to read dir : Is a directory\n", 1},
+        {"UnitsOfDirectory", {"-k", "dir"}, "", "fail to read dir : Is a directory\n", 1},
+        {"DirectoryAsSource", {"-o", "out", "-m"}, "dir\t0\n",
+         "fail to read dir : Is a directory\nskipped line 1: dir could not be read\nno team data!\n", 1, "",
+         Written::NoFile},
         {"TeamScriptIsDirectory", {"-o", "out", "-m", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
          1, "", Written::Empty},
         {"VekScriptIsDirectory", {"-o", "out", "-b", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
@@ -165,9 +166,10 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
         {"TeamScriptIsDirectoryToStdout", {"-m", "dir"}, "",
          "fail to read script : Is a directory\ntask aborted.\n", 1},
         // Save files that are missing, empty, one byte, one byte short, 1 MiB.
-        {"ListMissing", {"-l", "missing.sqd"}, "", "fail to open missing.sqd : " + noFile + "\n"},
-        {"MissingSource", {"-o", "out", "-m"}, "missing.sqd\t0\n", "fail to open missing.sqd : " + noFile + "\n", 0, "",
-         Written::Empty},
+        {"ListMissing", {"-l", "missing.sqd"}, "", "fail to open missing.sqd : " + noFile + "\n", 1},
+        {"MissingSource", {"-o", "out", "-m"}, "missing.sqd\t0\n",
+         "fail to open missing.sqd : " + noFile + "\nskipped line 1: missing.sqd could not be read\nno team data!\n", 1,
+         "", Written::NoFile},
         {"ListEmpty", {"-l", "empty.sqd", "one.sqd"}},
         {"UnitsOfEmpty", {"-k", "empty.sqd", "one.sqd"}},
         {"ListCutShort", {"-l", "cut.sqd"}, "", "", 0, teamLines("cut.sqd")},
@@ -179,15 +181,19 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
         {"OddSizesInVekScript", {"-o", "out", "-b"}, "-\t-\tempty.sqd\t0\t4\tcut.sqd\t1\t4\tbig.sqd\t0\t4\n", "", 0, "",
          Written::SaveFile},
         // Scripts of binary garbage: one field naming no file.
-        {"GarbageTeamScript", {"-o", "out", "-m"}, g, "fail to open " + g + " : " + tooLong + "\n", 0, "",
-         Written::Empty},
-        {"GarbageVekScript", {"-o", "out", "-b"}, g, "", 0, "", Written::Empty},
+        {"GarbageTeamScript", {"-o", "out", "-m"}, g,
+         "fail to open " + g + " : " + tooLong + "\nskipped line 1: " + g + " could not be read\nno team data!\n", 1, "",
+         Written::NoFile},
+        {"GarbageVekScript", {"-o", "out", "-b"}, g, "skipped line 1: no team name column\nno team data!\n", 1, "",
+         Written::NoFile},
         // A 4096-byte path as save file, source, script and output.
-        {"ListLongPath", {"-l", lp}, "", "fail to open " + lp + " : " + tooLong + "\n"},
+        {"ListLongPath", {"-l", lp}, "", "fail to open " + lp + " : " + tooLong + "\n", 1},
         {"LongPathSource", {"-o", "out", "-m"}, lp + "\t0\n",
-         "fail to open " + lp + " : " + tooLong + "\n", 0, "", Written::Empty},
+         "fail to open " + lp + " : " + tooLong + "\nskipped line 1: " + lp + " could not be read\nno team data!\n", 1, "",
+         Written::NoFile},
         {"LongPathInVekScript", {"-o", "out", "-b"}, "-\t-\t" + lp + "\t0\t4\ta.sqd\t1\t4\n",
-         "fail to open " + lp + " : " + tooLong + "\n", 0, "", Written::SaveFile},
+         "fail to open " + lp + " : " + tooLong + "\nskipped line 1: " + lp + " could not be read\n", 1, "",
+         Written::SaveFile},
         {"LongPathScript", {"-o", "out", "-m", lp}, "",
          "fail to fopen " + lp + " in main :" + tooLong + "\n", 255},
         {"LongPathOutput", {"-o", lp, "-l", "a.sqd"}, "",
@@ -228,6 +234,7 @@ struct SameAs {
     const char* task;        // -m or -b
     std::string script;      // what the user gave
     std::string equivalent;  // the plain script it must be read as
+    std::string err = "";    // the lines both skip, said alike
 };
 
 // Scripts whose form a reader could get wrong make exactly the file their
@@ -238,7 +245,7 @@ TEST_F(FaultsCli, AwkwardScriptsMakeTheFileTheirPlainFormMakes) {
     std::string manyTeamLines;
     std::string manyVekLines;
     for (int n = 0; n < 99999; ++n) {
-        manyTeamLines += n % 2 == 0 ? "a.sqd\t16\n" : "# note\n";  // skipped: no team 16, a comment
+        manyTeamLines += n % 2 == 0 ? "\t\r\n" : "# note\n";  // separators only, a comment
         manyVekLines += n % 2 == 0 ? "#\t-\ta.sqd\t0\t4\n" : "\t\r\n";  // a comment, separators only
     }
     const std::vector<SameAs> cases = {
@@ -246,7 +253,7 @@ TEST_F(FaultsCli, AwkwardScriptsMakeTheFileTheirPlainFormMakes) {
         {"VekScriptCrlf", "-b", "-\tN\ta.sqd\t0\t4\ta.sqd\t1\t4\r\n\r\n-\t-\ta.sqd\t1\t2\r\n",
          "-\tN\ta.sqd\t0\t4\ta.sqd\t1\t4\n-\t-\ta.sqd\t1\t2\n"},
         {"TeamScriptNul", "-m", "a.sqd\t1\0\tnever\na.sqd\0\t0\na.sqd\t0\n"s,
-         "a.sqd\t1\na.sqd\na.sqd\t0\n"},
+         "a.sqd\t1\na.sqd\na.sqd\t0\n", "skipped line 2: no team index\n"},
         {"VekScriptNul", "-b", "-\tN\ta.sqd\t0\t4\0\ta.sqd\t1\t4\n\0-\t-\ta.sqd\t1\t2\n"s,
          "-\tN\ta.sqd\t0\t4\n"},
         {"TeamScript100000Lines", "-m", manyTeamLines + "a.sqd\t1\n", "a.sqd\t1\n"},
@@ -257,10 +264,11 @@ TEST_F(FaultsCli, AwkwardScriptsMakeTheFileTheirPlainFormMakes) {
     };
     for (const SameAs& c : cases) {
         SCOPED_TRACE(c.name);
-        const FaultCase given{"given", {"-o", "out", c.task}, c.script, "", 0, "", Written::SaveFile};
+        const int status = c.err.empty() ? 0 : 1;
+        const FaultCase given{"given", {"-o", "out", c.task}, c.script, c.err, status, "", Written::SaveFile};
         check(given);
         const std::string made = listOutput();
-        const FaultCase plain{"plain", {"-o", "out", c.task}, c.equivalent, "", 0, "", Written::SaveFile};
+        const FaultCase plain{"plain", {"-o", "out", c.task}, c.equivalent, c.err, status, "", Written::SaveFile};
         check(plain);
         EXPECT_FALSE(made.empty());
         EXPECT_EQ(made, listOutput());

@@ -162,8 +162,8 @@ const OptionCase kOptionCases[] = {
     {"MissingScriptThenHelp", {"-b", "{T}/missing.txt", "-h"}, "",
      "fail to fopen {T}/missing.txt in main :" + kNoSuchFile + "\n", 255},
     // The texts are options only before -l/-k; after them they are save-file paths.
-    {"HelpAfterList", {"-l", "-h"}, "", "fail to open -h : " + kNoSuchFile + "\n", 0},
-    {"VersionAfterUnitList", {"-k", "-v"}, "", "fail to open -v : " + kNoSuchFile + "\n", 0},
+    {"HelpAfterList", {"-l", "-h"}, "", "fail to open -h : " + kNoSuchFile + "\n", 1},
+    {"VersionAfterUnitList", {"-k", "-v"}, "", "fail to open -v : " + kNoSuchFile + "\n", 1},
     // -o takes -h as its path; no task was named.
     {"HelpTakenAsOutputPath", {"-o", "-h"}, "", "Illegal task code\n", 0},
     // A text that cannot reach standard output is a failure, said on
@@ -188,9 +188,9 @@ const OptionCase kOptionCases[] = {
      {{"{T}/first.txt", std::nullopt}, {"{T}/second.txt", "{SKY}"}}},
 
     // After -l/-k every argument is a save-file path, up to "--".
-    {"ListTakesVerboseAsPath", {"-l", "-V", "{S}/sky.sqd"}, "{SKY}", "fail to open -V : " + kNoSuchFile + "\n", 0},
+    {"ListTakesVerboseAsPath", {"-l", "-V", "{S}/sky.sqd"}, "{SKY}", "fail to open -V : " + kNoSuchFile + "\n", 1},
     {"ListTakesOptionsAsPaths", {"-l", "-e", "-o"}, "",
-     "fail to open -e : " + kNoSuchFile + "\nfail to open -o : " + kNoSuchFile + "\n", 0},
+     "fail to open -e : " + kNoSuchFile + "\nfail to open -o : " + kNoSuchFile + "\n", 1},
     {"DoubleDashEndsPaths", {"-l", "{S}/sky.sqd", "--", "{S}/knights.sqd"}, "{SKY}", "", 0},
     {"DoubleDashFirst", {"-l", "--", "{S}/sky.sqd"}, "", "", 0},
     {"ListWithoutPaths", {"-k"}, "", "", 0},

@@ -172,8 +172,8 @@ struct Interruption {
 };
 
 const std::vector<Interruption> kInterruptions = {
-    {"capacity abort", {"-o", "out.sqd", "-m", "seventeen.txt"}, 0},
-    {"no team data", {"-o", "out.sqd", "-m", "none.txt"}, 0},
+    {"capacity abort", {"-o", "out.sqd", "-m", "seventeen.txt"}, 1},
+    {"no team data", {"-o", "out.sqd", "-m", "none.txt"}, 1},
     {"unreadable script", {"-o", "out.sqd", "-b", "dir"}, 1},
     // A write that fails (as on a full disk) ends the task with an error.
     {"failed write", {"-o", "out.sqd", "-m", "team.txt"}, 1, 100000, true},
@@ -290,12 +290,13 @@ TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {
     s.closeError = true;
     writeText(dir_.file("stdin"), "missing.sqd\t0\na.sqd\t0\n");
     s.input = dir_.file("stdin");
-    ASSERT_EQ(runIn({"-o", "out.sqd", "-m"}, s), 0);
+    // Each run leaves a file out, and says so on the closed stream: status 1.
+    ASSERT_EQ(runIn({"-o", "out.sqd", "-m"}, s), 1);
     EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), kSaveFileSize);
     ASSERT_EQ(runIn({"-l", "out.sqd"}, here()), 0);
     EXPECT_EQ(out(), "out.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\n");
 
-    ASSERT_EQ(runIn({"-o", "list.txt", "-l", "missing.sqd", "a.sqd"}, s), 0);
+    ASSERT_EQ(runIn({"-o", "list.txt", "-l", "missing.sqd", "a.sqd"}, s), 1);
     EXPECT_EQ(fileText(dir_.file("list.txt")),
               "a.sqd\t0\t0\t1\t1\t4\t-1\t-1\tP1\tAlpha\tU0\tU1\t\na.sqd\t1\t2\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n");
 }
@@ -356,7 +357,7 @@ TEST_F(SafeOutput, ARegularFileIsReplacedWhereverItLies) {
     writeFileBytes(shm, oldSave_);
     const std::set<std::string> alone{fs::path(shm).filename().string()};
     // Given up: the old content stays, nothing beside it.
-    EXPECT_EQ(runIn({"-o", shm, "-m", "seventeen.txt"}, here()), 0);
+    EXPECT_EQ(runIn({"-o", shm, "-m", "seventeen.txt"}, here()), 1);
     EXPECT_EQ(readFileBytes(shm), oldSave_);
     EXPECT_EQ(besideIt(), alone);
     // Complete: a new file takes its place.
@@ -414,7 +415,7 @@ TEST_F(SafeOutput, ClosedStandardStreamsFailAsTheyWould) {
          {{"-m", {"-o", "out.sqd", "-m"}, 1, noScript},
           {"-b", {"-o", "out.sqd", "-b", "-"}, 1, noScript},
           {"-m to standard output", {"-m"}, 1, noScript},
-          {"-l", {"-l", "-"}, 0, "fail to read - : " + bad + "\n"}}},
+          {"-l", {"-l", "-"}, 1, "fail to read - : " + bad + "\n"}}},
         {"output",
          {{"-l", {"-l", "a.sqd"}, 1, lostStdout},
           {"-k", {"-k", "a.sqd"}, 1, lostStdout},

@@ -39,16 +39,20 @@ protected:
 };
 
 TEST_F(StandardStreams, LongFormsPrintWhatTheShortOnesPrint) {
-    const std::vector<std::pair<std::string, std::string>> pairs = {{"--help", "-h"}, {"--version", "-v"}};
-    for (const auto& [longForm, shortForm] : pairs) {
-        SCOPED_TRACE(longForm);
-        const ToolRun expected = run({shortForm});
-        const ToolRun got = run({"-V", longForm, "-l", "a.sqd"});
-        EXPECT_EQ(got.out, expected.out);
-        EXPECT_EQ(got.err, "");
-        EXPECT_EQ(got.status, 0);
-        EXPECT_FALSE(got.out.empty());
-    }
+    const ToolRun expected = run({"-v"});
+    const ToolRun got = run({"-V", "--version", "-l", "a.sqd"});
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_FALSE(got.out.empty());
+
+    // --help is the full help, not the usage; it too ends the run where it
+    // stands.
+    const ToolRun help = run({"-V", "--help", "-l", "a.sqd"});
+    EXPECT_EQ(help.out.rfind("Usage: rostrix [option]... task [argument]...\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out, run({"-h"}).out);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.status, 0);
 }
 
 TEST_F(StandardStreams, HyphenIsStandardInputOrOutput) {

@@ -162,8 +162,10 @@ TEST_F(WindowsStreams, ScriptsReadWholeWhateverTheirLineEnds) {
         writeFileBytes("given.txt", asBytes(f.script));
         const RawRun named = rawRun({f.task, "given.txt"});
         const RawRun piped = rawRun({f.task}, f.script);
-        EXPECT_EQ(named.status, 0);
-        EXPECT_EQ(piped.status, 0);
+        // Read as one line, the lone-CR vek-script names a file "-" that
+        // is not there, as its plain form does: both say so and exit 1.
+        EXPECT_EQ(named.status, plain.status);
+        EXPECT_EQ(piped.status, plain.status);
         EXPECT_TRUE(stamped(named.out) == stamped(plain.out));
         EXPECT_TRUE(stamped(piped.out) == stamped(plain.out));
     }
@@ -217,18 +219,23 @@ struct Failure {
 
 TEST_F(WindowsStreams, FailuresGiveTheRuntimesTextsAndTheExitStatuses) {
     const std::vector<Failure> failures = {
-        {"ListMissing", {"-l", "missing.sqd"}, message("fail to open ", "missing.sqd : ", ENOENT), 0},
-        // A source that cannot be read is passed over; a script with no team
-        // left writes nothing, and that is no failure.
-        {"MissingSource", {"-o", "out.sqd", "-m", "-"}, message("fail to open ", "missing.sqd : ", ENOENT), 0},
+        {"ListMissing", {"-l", "missing.sqd"}, message("fail to open ", "missing.sqd : ", ENOENT), 1},
+        // A source that cannot be read is passed over, and its line named; a
+        // script with no team left writes nothing and says so.
+        {"MissingSource", {"-o", "out.sqd", "-m", "-"},
+         message("fail to open ", "missing.sqd : ", ENOENT) +
+             crlf("skipped line 1: missing.sqd could not be read\nno team data!\n"),
+         1},
         {"MissingScript", {"-m", "missing.txt"}, message("fail to fopen ", "missing.txt in main :", ENOENT), 255},
         // The open itself fails here: a directory opens as no file.
         {"DirectoryAsTeamScript", {"-m", "dir"}, message("fail to fopen ", "dir in main :", EACCES), 255},
         {"DirectoryAsVekScript", {"-b", "dir"}, message("fail to fopen ", "dir in main :", EACCES), 255},
-        {"ListDirectory", {"-l", "dir"}, message("fail to open ", "dir : ", EACCES), 0},
+        {"ListDirectory", {"-l", "dir"}, message("fail to open ", "dir : ", EACCES), 1},
         {"OutputIsDirectory", {"-o", "dir", "-l", "a.sqd"}, message("fail to fopen ", "dir in main : ", EACCES), 255},
-        {"NoTeamInScript", {"-o", "out.sqd", "-m", "-"}, "", 0},
-        {"TooManyTeams", {"-o", "out.sqd", "-m", "-"}, crlf("Too many Team or VEK data!\nTask aborted.\n"), 0},
+        {"NoTeamInScript", {"-o", "out.sqd", "-m", "-"},
+         crlf("skipped line 1: no team 16 (a save has teams 0 to 15)\nno team data!\n"), 1},
+        {"TooManyTeams", {"-o", "out.sqd", "-m", "-"}, crlf("Too many Team or VEK data!\nTask aborted.\nno team data!\n"),
+         1},
         {"Success", {"-o", "out.sqd", "-m", "-"}, "", 0},
     };
     const std::map<std::string, std::string> inputs = {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -90,12 +91,15 @@ void expectSavedFile(const Bytes& file) {
 }
 
 // The check calls a made file a sound save file, whose player is the
-// default one.
+// default one. Its line shows a backslash of the path (a Windows folder's)
+// as \x5C.
 void expectChecksSound(const std::string& path) {
     const ToolRun check = runTool({"-c", path});
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 0);
-    EXPECT_EQ(check.out, path + "\tok\t" + kDefaultPlayer + "\t\n");
+    std::string shown;
+    for (const char c : path) shown += c == '\\' ? std::string("\\x5C") : std::string(1, c);
+    EXPECT_EQ(check.out, shown + "\tok\t" + kDefaultPlayer + "\t\n");
 }
 
 // Every unit of the made file is a byte-for-byte copy of the unit it names.
@@ -159,8 +163,8 @@ TEST(CliRoundTrip, TeamListingRemadeByTeamScript) {
 
 // A save file at both limits, 16 teams and 32 units, each team using its
 // units in falling order: its listing remakes it whole with the units
-// renumbered; the same listing twice is one team too many, and the task
-// leaves the output it opened empty.
+// renumbered; the same listing twice is one team too many: the task writes
+// no save and exits 1.
 TEST(CliRoundTrip, FullFileAtBothLimits) {
     TempDir scratch;
     const std::string full = scratch.file("full.sqd");
@@ -199,9 +203,9 @@ TEST(CliRoundTrip, FullFileAtBothLimits) {
     const std::string twice = scratch.file("twice.sqd");
     const ToolRun refused = runTool({"-o", twice, "-m"}, listing.out + listing.out);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "Too many Team or VEK data!\nTask aborted.\n");
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_TRUE(readFileBytes(twice).empty());
+    EXPECT_EQ(refused.err, "Too many Team or VEK data!\nTask aborted.\nno team data!\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(twice));
 }
 
 // Every order of the pieces: a random rotation, either way round, can give

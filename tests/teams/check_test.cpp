@@ -12,6 +12,7 @@
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
 #include "sqd/layout.h"
+#include "teams/check.h"
 #include "support/le_bytes.h"
 
 namespace rostrix {
@@ -175,6 +176,29 @@ TEST(Check, SeveralFilesInOrderUnderVerboseAndIntoAFile) {
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "");
     EXPECT_EQ(none.status, 0);
+}
+
+// A save handed over on a stream that a reader before rostrix has already
+// advanced is measured from where the stream stood, not from the file's
+// start: 100 bytes of something else, then a sound save and 50000 more
+// bytes (enough to fill the read buffer, so that the rest is measured).
+TEST(Check, AStreamIsMeasuredFromWhereItStood) {
+    TempDir scratch;
+    const std::string path = scratch.file("stream.bin");
+    Bytes bytes(100, 'x');
+    const Bytes sound = soundSave().bytes();
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    bytes.resize(bytes.size() + 50000, 0);
+    writeFileBytes(path, bytes);
+
+    ToolState state;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fseek(in, 100, SEEK_SET), 0);
+    CapturedStream out;
+    EXPECT_EQ(CheckSQDstream(in, "-", out.stream()), 1);
+    std::fclose(in);
+    EXPECT_EQ(out.text(), "-\tdamaged\tOwner\tsize 303082, want 253082\n");
 }
 
 }  // namespace

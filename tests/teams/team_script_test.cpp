@@ -266,15 +266,17 @@ TEST_F(TeamScriptTest, SkipsCommentsAndBlankLines) {
         const char* name;
         std::string script;
         std::vector<std::string> teams;
+        std::string messages = "";  // with no team: "no team data!"; else only skipped lines
     } const cases[] = {
         {"comment", "#a.sqd\t1\na.sqd\t0\n", {"Ace"}},
         {"blank", "\na.sqd\t0\n", {"Ace"}},
         {"CRLF blank and CRLF line", "\r\na.sqd\t0\r\n", {"Ace"}},
-        {"tabs and carriage returns only", "\t\t\n\t\r\n\r\r\n", {}},
+        {"tabs and carriage returns only", "\t\t\n\t\r\n\r\r\n", {}, "no team data!\n"},
         {"NUL first", std::string("\0a.sqd\t1\na.sqd\t0\n", 17), {"Ace"}},
         {"leading space is part of the path", " a.sqd\t2\n", {"Bow"}},
         {"leading tabs", "\t\ta.sqd\t1\n", {"Bee"}},
-        {"NUL ends the line", std::string("a.sqd\0\t1\na.sqd\t2\0\t1\n", 20), {"Cub"}},
+        {"NUL ends the line", std::string("a.sqd\0\t1\na.sqd\t2\0\t1\n", 20), {"Cub"},
+         "skipped line 1: no team index\n"},
         {"later columns ignored", "a.sqd\t1\t9\t9\tjunk\n", {"Bee"}},
         {"a long line is one line", longLine, {"Bee"}},
         {"no final newline", "a.sqd\t0\na.sqd\t1", {"Ace", "Bee"}},
@@ -284,8 +286,8 @@ TEST_F(TeamScriptTest, SkipsCommentsAndBlankLines) {
         SCOPED_TRACE(c.name);
         ToolState state;
         const Assembled out = run(c.script);
-        EXPECT_EQ(out.status, 0);
-        EXPECT_EQ(state.messages(), "");
+        EXPECT_EQ(out.status, c.teams.empty() ? kNoSave : c.messages.empty() ? kSaveWritten : kSaveWrittenWithout);
+        EXPECT_EQ(state.messages(), c.messages);
         EXPECT_EQ(out.teamNames(), c.teams);
         EXPECT_EQ(out.bytes.empty(), c.teams.empty());
     }
@@ -294,22 +296,26 @@ TEST_F(TeamScriptTest, SkipsCommentsAndBlankLines) {
 TEST_F(TeamScriptTest, ConvertsTheTeamIndex) {
     struct Case {
         const char* field;
-        const char* team;  // nullptr: the line is skipped silently
+        const char* team;  // nullptr: the line is skipped, naming the team it read
+        const char* read = nullptr;
     } const cases[] = {
-        {"0", "Ace"},          {"15", "T15"},       {"word", "Ace"},   {"3abc", "Dot"},
-        {"+3", "Dot"},         {" 3", "Dot"},       {"-0", "Ace"},     {"4294967297", "Bee"},
-        {"-1", nullptr},       {"16", nullptr},     {"-", "Ace"},      {"2147483648", nullptr},
-        {"4294967311", "T15"}, {"4294967312", nullptr},
+        {"0", "Ace"},          {"15", "T15"},       {"word", "Ace"},         {"3abc", "Dot"},
+        {"+3", "Dot"},         {" 3", "Dot"},       {"-0", "Ace"},           {"4294967297", "Bee"},
+        {"-1", nullptr, "-1"}, {"16", nullptr, "16"}, {"-", "Ace"},          {"2147483648", nullptr, "-2147483648"},
+        {"4294967311", "T15"}, {"4294967312", nullptr, "16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         ToolState state;
         const Assembled out = run(std::string("a.sqd\t") + c.field + "\n");
-        EXPECT_EQ(out.status, 0);
-        EXPECT_EQ(state.messages(), "");
         if (c.team == nullptr) {
+            EXPECT_EQ(out.status, kNoSave);
+            EXPECT_EQ(state.messages(),
+                      "skipped line 1: no team " + std::string(c.read) + " (a save has teams 0 to 15)\nno team data!\n");
             EXPECT_TRUE(out.bytes.empty());
         } else {
+            EXPECT_EQ(out.status, kSaveWritten);
+            EXPECT_EQ(state.messages(), "");
             EXPECT_EQ(out.teamNames(), std::vector<std::string>{c.team});
         }
     }
@@ -319,9 +325,9 @@ TEST_F(TeamScriptTest, PathWithoutIndexLoadsTheFileOnly) {
     ToolState state;
     verbose = 1;
     const Assembled out = run("a.sqd\n");
-    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.status, kNoSave);
     EXPECT_TRUE(out.bytes.empty());
-    EXPECT_EQ(state.messages(), aReport() + "no team data!\n");
+    EXPECT_EQ(state.messages(), aReport() + "skipped line 1: no team index\nno team data!\n");
     ASSERT_EQ(recordCount(SqdArray), 1);
     EXPECT_EQ(recordCount(TeamArray), 14);
 }
@@ -331,9 +337,9 @@ TEST_F(TeamScriptTest, VerboseMessagesFollowTheLoader) {
     verbose = 1;
     // The first line only loads a.sqd; its later lines do not load it again.
     const Assembled out = run("a.sqd\na.sqd\t0\nb.sqd\t2\na.sqd\t5\n");
-    ASSERT_EQ(out.status, 0);
+    ASSERT_EQ(out.status, kSaveWrittenWithout);
     ASSERT_FALSE(out.bytes.empty());
-    EXPECT_EQ(state.messages(), aReport() + "add Team 1:Ace(pAce)\n" + bReport() + "add Team 2:Bow(pBow)\n" +
+    EXPECT_EQ(state.messages(), aReport() + "skipped line 1: no team index\nadd Team 1:Ace(pAce)\n" + bReport() + "add Team 2:Bow(pBow)\n" +
                                     "add Team 3:" + kFullName + "(" + kFullPlayer + ")\n" + "Save SQD file...\n" +
                                     checksumLine(out.bytes) + "Completed\n");
 }
@@ -410,10 +416,16 @@ TEST_F(TeamScriptTest, EmptyScriptWritesNothing) {
             ToolState state;
             verbose = verboseRun;
             const Assembled out = run(script);
-            EXPECT_EQ(out.status, 0);
+            EXPECT_EQ(out.status, kNoSave);
             EXPECT_TRUE(out.bytes.empty());
-            const std::string loaded = std::strstr(script, "a.sqd") != nullptr ? aReport() : "";
-            EXPECT_EQ(state.messages(), verboseRun ? loaded + "no team data!\n" : "");
+            const bool named = std::strstr(script, "a.sqd") != nullptr;
+            const std::string loaded = named && verboseRun ? aReport() : "";
+            const std::string skipped = named ? "skipped line 1: no team -1 (a save has teams 0 to 15)\n"
+                                                "skipped line 2: no team 16 (a save has teams 0 to 15)\n"
+                                                "skipped line 3: no team index\n"
+                                              : "";
+            // Said whether or not -V is given: no file comes of the run.
+            EXPECT_EQ(state.messages(), loaded + skipped + "no team data!\n");
         }
     }
 }
@@ -421,9 +433,12 @@ TEST_F(TeamScriptTest, EmptyScriptWritesNothing) {
 TEST_F(TeamScriptTest, UnloadableSourceIsSkippedAndTriedAgain) {
     ToolState state;
     const Assembled out = run("missing.sqd\t0\na.sqd\t0\nmissing.sqd\t1\nmissing.sqd\n");
-    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.status, kSaveWrittenWithout);
     const std::string failure = "fail to open missing.sqd : No such file or directory\n";
-    EXPECT_EQ(state.messages(), failure + failure + failure);
+    const auto skipped = [](int line) {
+        return "skipped line " + std::to_string(line) + ": missing.sqd could not be read\n";
+    };
+    EXPECT_EQ(state.messages(), failure + skipped(1) + failure + skipped(3) + failure + skipped(4));
     EXPECT_EQ(out.teamNames(), std::vector<std::string>{"Ace"});
     EXPECT_EQ(out.storedUnits(), 3);
     EXPECT_EQ(recordCount(SqdArray), 1);
@@ -452,13 +467,13 @@ TEST_F(TeamScriptTest, SixteenTeamsAtMost) {
             ToolState state;
             verbose = verboseRun;
             const Assembled out = run(sixteen + "#\n" + extra + "missing2.sqd\t0\n");
-            EXPECT_EQ(out.status, 0);
+            EXPECT_EQ(out.status, kNoSave);
             EXPECT_TRUE(out.bytes.empty());
-            const std::string abort = "Too many Team or VEK data!\nTask aborted.\n";
+            const std::string abort = "Too many Team or VEK data!\nTask aborted.\nno team data!\n";
             if (verboseRun) {
                 std::string expected = aReport();
                 for (int n = 1; n <= kTeamCount; ++n) expected += "add Team " + std::to_string(n) + ":Ace(pAce)\n";
-                EXPECT_EQ(state.messages(), expected + abort + "no team data!\n");
+                EXPECT_EQ(state.messages(), expected + abort);
             } else {
                 EXPECT_EQ(state.messages(), abort);
             }
@@ -503,16 +518,16 @@ TEST_F(TeamScriptTest, ThirtyTwoUnitsAtMost) {
             ToolState state;
             verbose = verboseRun;
             const Assembled out = run(c.script);
-            EXPECT_EQ(out.status, 0);
+            EXPECT_EQ(out.status, kNoSave);
             EXPECT_TRUE(out.bytes.empty());
+            const std::string tail = std::string(c.abort) + "no team data!\n";
             if (verboseRun) {
                 const std::string messages = state.messages();
-                const std::string tail = std::string(c.abort) + "no team data!\n";
                 ASSERT_GE(messages.size(), tail.size());
                 EXPECT_EQ(messages.substr(messages.size() - tail.size()), tail);
                 EXPECT_EQ(messages.find("Save SQD file"), std::string::npos);
             } else {
-                EXPECT_EQ(state.messages(), c.abort);
+                EXPECT_EQ(state.messages(), tail);
             }
         }
     }
@@ -553,7 +568,8 @@ TEST_F(TeamScriptTest, OpaqueRegionsComeFromTheLastSourceRead) {
         SCOPED_TRACE(c.script);
         ToolState state;
         const Assembled out = run(c.script);
-        ASSERT_EQ(out.status, 0);
+        ASSERT_NE(out.status, kNoSave);
+        ASSERT_NE(out.status, kSaveFailed);
         ASSERT_EQ(out.bytes.size(), kSaveFileSize);
         EXPECT_TRUE(regions(out.bytes) == regions(source(c.lastRead)));
         EXPECT_EQ(readLe32(out.bytes.data() + kChecksumOffset), saveChecksum(out.bytes));
@@ -569,7 +585,7 @@ TEST_F(TeamScriptTest, ScriptReadErrorWritesNothing) {
     ASSERT_NE(script, nullptr);
     std::FILE* out = std::fopen("out.sqd", "wb");
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(ManageTeamData(script, out), -1);
+    EXPECT_EQ(ManageTeamData(script, out), kSaveFailed);
     std::fclose(out);
     std::fclose(script);
     EXPECT_EQ(state.messages(), "fail to read script : Is a directory\ntask aborted.\n");

@@ -266,6 +266,9 @@ struct SlotRuleCase {
     const char* loaded;     // files in the cache afterwards, in load order
     const char* failedPath; // the path whose load fails with a message, or nullptr
     const char* reason;     // that message's reason
+    // Why a group is left out, "{A}" standing for A's path; nullptr when
+    // none is. A line that leaves out every unit it names is skipped whole.
+    const char* skipped;
 };
 
 void PrintTo(const SlotRuleCase& c, std::ostream* os) { *os << c.label; }
@@ -287,7 +290,28 @@ TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     for (const std::string& column : c.columns) {
         columns.push_back(column.size() == 1 && paths.count(column[0]) ? paths[column[0]] : column);
     }
-    ASSERT_EQ(build(tabbed(columns)), 0);
+    const int status = build(tabbed(columns));
+    std::string expectedMessages =
+        c.failedPath == nullptr ? "" : "fail to open " + paths[c.failedPath[0]] + " : " + c.reason + "\n";
+    EXPECT_EQ(loadedFiles(), c.loaded);
+    bool anyFilled = false;
+    for (const ExpectedSlot& slot : c.slots) anyFilled = anyFilled || slot.unit != nullptr;
+    if (c.skipped != nullptr) {
+        std::string reason = c.skipped;
+        for (const auto& [key, path] : paths) {
+            const std::string mark = std::string("{") + key + "}";
+            const std::size_t at = reason.find(mark);
+            if (at != std::string::npos) reason.replace(at, mark.size(), path);
+        }
+        expectedMessages += "skipped line 1: " + reason + "\n";
+        if (!anyFilled) {
+            EXPECT_EQ(status, kNoSave);
+            EXPECT_EQ(state.messages(), expectedMessages + "no team data!\n");
+            EXPECT_FALSE(output);
+            return;
+        }
+    }
+    EXPECT_EQ(status, c.skipped == nullptr ? kSaveWritten : kSaveWrittenWithout);
     ASSERT_TRUE(output);
 
     const char* firstFilled = nullptr;
@@ -308,118 +332,116 @@ TEST_P(VekScriptSlotRules, FillsEmptiesOrStopsSlots) {
     } else {
         EXPECT_EQ(block(0), sourceUnit(firstFilled, 48, 576));
     }
-    EXPECT_EQ(loadedFiles(), c.loaded);
-    const std::string expectedMessages =
-        c.failedPath == nullptr ? "" : "fail to open " + paths[c.failedPath[0]] + " : " + c.reason + "\n";
     EXPECT_EQ(state.messages(), expectedMessages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VekScriptSlotRules,
     ::testing::Values(
-        SlotRuleCase{"no slot columns", {}, {kNone, kNone, kNone}, "", nullptr, nullptr},
-        SlotRuleCase{"path without index", {"A"}, {kNone, kNone, kNone}, "", nullptr, nullptr},
+        SlotRuleCase{"no slot columns", {}, {kNone, kNone, kNone}, "", nullptr, nullptr, nullptr},
+        SlotRuleCase{"path without index", {"A"}, {kNone, kNone, kNone}, "", nullptr, nullptr, "no unit index after {A}"},
         SlotRuleCase{"index without position loads the file", {"A", "3"}, {kNone, kNone, kNone}, "A", nullptr,
-                     nullptr},
-        SlotRuleCase{"one whole group", {"A", "3", "4"}, {{"Alpha", 4}, kNone, kNone}, "A", nullptr, nullptr},
+                     nullptr, "no cell after unit 3 of {A}"},
+        SlotRuleCase{"one whole group", {"A", "3", "4"}, {{"Alpha", 4}, kNone, kNone}, "A", nullptr, nullptr, nullptr},
         SlotRuleCase{"second path without index", {"A", "3", "4", "B"}, {{"Alpha", 4}, kNone, kNone}, "A", nullptr,
-                     nullptr},
+                     nullptr, "no unit index after {B}"},
         SlotRuleCase{"second group without position", {"A", "3", "4", "B", "0"}, {{"Alpha", 4}, kNone, kNone}, "AB",
-                     nullptr, nullptr},
+                     nullptr, nullptr, "no cell after unit 0 of {B}"},
         SlotRuleCase{"third group without position",
                      {"B", "7", "4", "B", "0", "2", "A", "5"},
                      {{"Berry", 4}, {"Bravo", 2}, kNone},
                      "BA",
                      nullptr,
-                     nullptr},
+                     nullptr, "no cell after unit 5 of {A}"},
         SlotRuleCase{"index -1 with a position loads nothing",
                      {"X", "-1", "4", "B", "0", "2"},
                      {kNone, {"Bravo", 2}, kNone},
                      "B",
                      nullptr,
-                     nullptr},
-        SlotRuleCase{"index -1 without a position", {"X", "-1"}, {kNone, kNone, kNone}, "", nullptr, nullptr},
+                     nullptr, nullptr},
+        SlotRuleCase{"index -1 without a position", {"X", "-1"}, {kNone, kNone, kNone}, "", nullptr, nullptr, nullptr},
         SlotRuleCase{"index -1 in the third slot",
                      {"A", "3", "4", "B", "0", "2", "X", "-1", "-1"},
                      {{"Alpha", 4}, {"Bravo", 2}, kNone},
                      "AB",
                      nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"index 32 stops the later slots",
                      {"A", "3", "4", "B", "32", "1", "B", "0", "2"},
                      {{"Alpha", 4}, kNone, kNone},
                      "A",
                      nullptr,
-                     nullptr},
+                     nullptr, "no unit 32 (a save has units 0 to 31); the rest of the line is not read"},
         SlotRuleCase{"index -2 stops the later slots",
                      {"A", "3", "4", "B", "-2", "1", "B", "0", "2"},
                      {{"Alpha", 4}, kNone, kNone},
                      "A",
                      nullptr,
-                     nullptr},
+                     nullptr, "no unit -2 (a save has units 0 to 31); the rest of the line is not read"},
         SlotRuleCase{"index 32 in the first slot", {"A", "32", "4", "B", "0", "2"}, {kNone, kNone, kNone}, "", nullptr,
-                     nullptr},
+                     nullptr, "no unit 32 (a save has units 0 to 31); the rest of the line is not read"},
         SlotRuleCase{"position 9 empties one slot",
                      {"A", "3", "9", "B", "0", "2"},
                      {kNone, {"Bravo", 2}, kNone},
                      "AB",
                      nullptr,
-                     nullptr},
+                     nullptr, "no cell 9 (a formation has cells 0 to 8)"},
         SlotRuleCase{"position -1 empties one slot",
                      {"A", "3", "-1", "B", "0", "2", "A", "5", "8"},
                      {kNone, {"Bravo", 2}, {"Amber", 8}},
                      "AB",
                      nullptr,
-                     nullptr},
+                     nullptr, "no cell -1 (a formation has cells 0 to 8)"},
         SlotRuleCase{"unloadable path empties one slot",
                      {"X", "3", "4", "B", "0", "2"},
                      {kNone, {"Bravo", 2}, kNone},
                      "B",
                      "X",
-                     "No such file or directory"},
+                     "No such file or directory", "{X} could not be read"},
         SlotRuleCase{"path of 1024 bytes is refused",
                      {"L", "3", "4", "B", "0", "2"},
                      {kNone, {"Bravo", 2}, kNone},
                      "B",
                      "L",
-                     "File name too long"},
-        SlotRuleCase{"path of 1023 bytes loads", {"K", "3", "4"}, {{"Alpha", 4}, kNone, kNone}, "K", nullptr, nullptr},
+                     "File name too long", "{L} could not be read"},
+        SlotRuleCase{"path of 1023 bytes loads", {"K", "3", "4"}, {{"Alpha", 4}, kNone, kNone}, "K", nullptr, nullptr, nullptr},
         SlotRuleCase{"index of letters is unit 0", {"A", "x3", "4"}, {{"Apple", 4}, kNone, kNone}, "A", nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"index 5 then letters is unit 5", {"A", "5abc", "4"}, {{"Amber", 4}, kNone, kNone}, "A", nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"index wraps modulo 2^32", {"A", "4294967299", "4"}, {{"Alpha", 4}, kNone, kNone}, "A", nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"position of letters is cell 0", {"A", "3", "c"}, {{"Alpha", 0}, kNone, kNone}, "A", nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"negative position wraps modulo 2^32",
                      {"A", "3", "-4294967295"},
                      {{"Alpha", 1}, kNone, kNone},
                      "A",
                      nullptr,
-                     nullptr},
+                     nullptr, nullptr},
         SlotRuleCase{"columns after the eleventh are ignored",
                      {"A", "3", "0", "B", "0", "1", "A", "5", "2", "B", "7", "3"},
                      {{"Alpha", 0}, {"Bravo", 1}, {"Amber", 2}},
                      "AB",
                      nullptr,
-                     nullptr}),
+                     nullptr, nullptr}),
     caseName<SlotRuleCase>);
 
 TEST_F(VekScript, LineWithoutNameColumnLeavesNoTrace) {
     verbose = 1;
-    ASSERT_EQ(build(tabbed({"-", "Kept", paths['A'], "3", "4"}) + "LonePlayer\n"), 0);
+    ASSERT_EQ(build(tabbed({"-", "Kept", paths['A'], "3", "4"}) + "LonePlayer\n"), kSaveWrittenWithout);
     ASSERT_TRUE(output);
     // The record the abandoned line began stays all zero in the file.
     const std::uint8_t* second = written.data() + kTeamTableOffset + kTeamRecordSize;
     EXPECT_EQ(std::vector<std::uint8_t>(second + kTeamNameOffset, second + kTeamPlayerOffset + kTeamPlayerSize),
               std::vector<std::uint8_t>(kTeamNameSize + kTeamPlayerSize, 0));
     EXPECT_EQ(state.messages().find("add Team 2"), std::string::npos);
+    EXPECT_NE(state.messages().find("skipped line 2: no team name column\n"), std::string::npos);
 
     // Alone, it places no team and nothing is written.
-    ASSERT_EQ(build("LonePlayer\n"), 0);
+    ASSERT_EQ(build("LonePlayer\n"), kNoSave);
     EXPECT_TRUE(written.empty());
-    EXPECT_NE(state.messages().find("no team data!\n"), std::string::npos);
+    EXPECT_TRUE(state.messages().ends_with("skipped line 1: no team name column\nno team data!\n"));
 }
 
 TEST_F(VekScript, LongLinesAreReadWhole) {
@@ -497,7 +519,7 @@ TEST_P(VekScriptTeamLimit, SeventeenthLineWithAColumnAborts) {
     verbose = 1;
     std::string script;
     for (int j = 0; j < kTeamCount; ++j) script += tabbed({"-", "T" + std::to_string(j), paths['A'], "3", "4"});
-    ASSERT_EQ(build(script + c.after), 0);
+    ASSERT_EQ(build(script + c.after), c.aborts ? kNoSave : kSaveWritten);
     if (c.aborts) {
         EXPECT_TRUE(written.empty());
         const std::string tail = "add Team 16:T15(" + kDefaultPlayerText +
@@ -546,7 +568,7 @@ TEST_F(VekScript, ThirtyTwoUnitsFillTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ASSERT_EQ(build(c.script), 0);
+        ASSERT_EQ(build(c.script), c.tail == nullptr ? kSaveWritten : kNoSave);
         if (c.tail == nullptr) {
             ASSERT_TRUE(output);
             for (int i = 0; i < kVekCount; ++i) EXPECT_FALSE(vacant(i)) << "unit " << i;
@@ -558,11 +580,13 @@ TEST_F(VekScript, ThirtyTwoUnitsFillTheTable) {
     }
 }
 
+// A line whose only unit cannot be had is skipped: it is named after the
+// loader's messages, and adds no team.
 TEST_F(VekScript, VerboseReportsInOrder) {
     verbose = 1;
     ASSERT_EQ(build(tabbed({"-", "-", paths['A'], "3", "4", paths['B'], "0", "4", paths['A'], "-1", "-1"}) +
-                    tabbed({"Bob", "Named", paths['X'], "0", "0"})),
-              0);
+                    tabbed({"Bob", "Named", paths['X'], "0", "0"}) + tabbed({"Bob", "Named", paths['B'], "7", "0"})),
+              kSaveWrittenWithout);
     ASSERT_TRUE(output);
     char checksum[32];
     std::snprintf(checksum, sizeof checksum, "Checksum:%08lx\n",
@@ -570,7 +594,8 @@ TEST_F(VekScript, VerboseReportsInOrder) {
     EXPECT_EQ(state.messages(), "File:[" + paths['A'] + "]\n" + "Read team 1 : Guard(Ann)\n" + "File:[" +
                                     paths['B'] + "]\n" + "add Team 1:(" + kDefaultPlayerText + ")\n" +
                                     "fail to open " + paths['X'] + " : No such file or directory\n" +
-                                    "Fail to load " + paths['X'] + "\n" + "add Team 2:Named(Bob)\n" +
+                                    "Fail to load " + paths['X'] + "\n" + "skipped line 2: " + paths['X'] +
+                                    " could not be read\n" + "add Team 2:Named(Bob)\n" +
                                     "Save SQD file...\n" + checksum + "Completed\n");
 }
 
