@@ -20,8 +20,7 @@ namespace rostrix {
 namespace {
 
 enum class Written {
-    NoFile,    // the output path was never created
-    Empty,     // created by main, but the task wrote nothing
+    NoFile,    // nothing at the output path: never written, or nothing to write
     SaveFile,  // a whole save file
 };
 
@@ -116,12 +115,6 @@ protected:
             case Written::NoFile:
                 EXPECT_FALSE(std::filesystem::exists(out));
                 break;
-            case Written::Empty:
-                EXPECT_TRUE(std::filesystem::exists(out));
-                if (std::filesystem::exists(out)) {
-                    EXPECT_EQ(std::filesystem::file_size(out), 0u);
-                }
-                break;
             case Written::SaveFile:
                 EXPECT_TRUE(std::filesystem::exists(out));
                 if (std::filesystem::exists(out)) {
@@ -157,17 +150,17 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
         {"ListDirectory", {"-l", "dir"}, "", "fail to read dir : Is a directory\n"},
         {"UnitsOfDirectory", {"-k", "dir"}, "", "fail to read dir : Is a directory\n"},
         {"DirectoryAsSource", {"-o", "out", "-m"}, "dir\t0\n", "fail to read dir : Is a directory\n", 0, "",
-         Written::Empty},
+         Written::NoFile},
         {"TeamScriptIsDirectory", {"-o", "out", "-m", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
-         1, "", Written::Empty},
+         1, "", Written::NoFile},
         {"VekScriptIsDirectory", {"-o", "out", "-b", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
-         1, "", Written::Empty},
+         1, "", Written::NoFile},
         {"TeamScriptIsDirectoryToStdout", {"-m", "dir"}, "",
          "fail to read script : Is a directory\ntask aborted.\n", 1},
         // Save files that are missing, empty, one byte, one byte short, 1 MiB.
         {"ListMissing", {"-l", "missing.sqd"}, "", "fail to open missing.sqd : " + noFile + "\n"},
         {"MissingSource", {"-o", "out", "-m"}, "missing.sqd\t0\n", "fail to open missing.sqd : " + noFile + "\n", 0, "",
-         Written::Empty},
+         Written::NoFile},
         {"ListEmpty", {"-l", "empty.sqd", "one.sqd"}},
         {"UnitsOfEmpty", {"-k", "empty.sqd", "one.sqd"}},
         {"ListCutShort", {"-l", "cut.sqd"}, "", "", 0, teamLines("cut.sqd")},
@@ -180,12 +173,12 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
          Written::SaveFile},
         // Scripts of binary garbage: one field naming no file.
         {"GarbageTeamScript", {"-o", "out", "-m"}, g, "fail to open " + g + " : " + tooLong + "\n", 0, "",
-         Written::Empty},
-        {"GarbageVekScript", {"-o", "out", "-b"}, g, "", 0, "", Written::Empty},
+         Written::NoFile},
+        {"GarbageVekScript", {"-o", "out", "-b"}, g, "", 0, "", Written::NoFile},
         // A 4096-byte path as save file, source, script and output.
         {"ListLongPath", {"-l", lp}, "", "fail to open " + lp + " : " + tooLong + "\n"},
         {"LongPathSource", {"-o", "out", "-m"}, lp + "\t0\n",
-         "fail to open " + lp + " : " + tooLong + "\n", 0, "", Written::Empty},
+         "fail to open " + lp + " : " + tooLong + "\n", 0, "", Written::NoFile},
         {"LongPathInVekScript", {"-o", "out", "-b"}, "-\t-\t" + lp + "\t0\t4\ta.sqd\t1\t4\n",
          "fail to open " + lp + " : " + tooLong + "\n", 0, "", Written::SaveFile},
         {"LongPathScript", {"-o", "out", "-m", lp}, "",

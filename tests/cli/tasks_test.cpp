@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -201,7 +202,7 @@ TEST(CliRoundTrip, FullFileAtBothLimits) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "Too many Team or VEK data!\nTask aborted.\n");
     EXPECT_EQ(refused.status, 0);
-    EXPECT_TRUE(readFileBytes(twice).empty());
+    EXPECT_FALSE(std::filesystem::exists(twice));
 }
 
 // Every order of the pieces: a random rotation, either way round, can give
