@@ -739,7 +739,18 @@ TEST_F(SafeOutput, MemoryRunningOutInsideATaskLeavesTheOutputAndNoLeak) {
         putOldOutput();
         const std::set<std::string> before = names();
         EXPECT_EQ(runIn(args, s), 1);
-        EXPECT_EQ(err(), message);
+        std::string said = err();
+#ifdef ROSTRIX_UNDER_ASAN
+        // The sanitizer's own note of the allocation it refused; a leak
+        // would add its report (and another exit status).
+        const std::string note = "WARNING: AddressSanitizer failed to allocate";
+        for (std::size_t at = said.find(note); at != std::string::npos; at = said.find(note)) {
+            const std::size_t start = said.rfind('\n', at);
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            said.erase(from, said.find('\n', at) + 1 - from);
+        }
+#endif
+        EXPECT_EQ(said, message);
         EXPECT_EQ(readFileBytes(dir_.file("out.sqd")), oldSave_);
         EXPECT_EQ(names(), before);
     }
