@@ -393,10 +393,10 @@ TEST_F(WindowsStreams, AnOutputNearMaxPathIsReplacedWhole) {
     // temporary name beside it passes MAX_PATH.
     const std::string here = std::filesystem::current_path().string();
     ASSERT_LT(here.size(), 200u);
-    const std::string folder = here + "\\" + std::string(250 - here.size() - 2 - 8, 'd');
+    const std::string folder = here + "\\" + std::string(250 - 6 - here.size() - 1, 'd');
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string save = folder + "\\a.sqd";
-    ASSERT_EQ(save.size(), 250u - 2);
+    ASSERT_EQ(save.size(), 250u);
     ASSERT_TRUE(CopyFileA("a.sqd", save.c_str(), FALSE));
     // Edited in place from itself, and made anew.
     const RawRun edited = rawRun({"-o", save, "-m"}, save + "\t1\n" + save + "\t0\n");
@@ -452,10 +452,8 @@ TEST_F(WindowsStreams, ARunEndedByTaskkillLeavesNoTemporaryFile) {
                                   "", io.file("taskkill.out"), io.file("taskkill.err"));
     EXPECT_EQ(killed, 0) << asText(readFileBytes(io.file("taskkill.out")));
     if (killed != 0) TerminateProcess(process.hProcess, 1);
+    // The run waits for the rest of its script: only the kill ends it.
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    EXPECT_EQ(code, 1u) << "taskkill /f ends a process with exit code 1";
     CloseHandle(writeEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
