@@ -567,6 +567,7 @@ struct Place {
     std::string output;   // the save edited in place (a new output is "new" + this name)
     Outcome edit;
     Outcome fresh;
+    Outcome listing;      // a listing over a longer old list.txt
 };
 
 TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
@@ -575,23 +576,24 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
     const std::string longName = std::string(246, 'n') + ".sqd";  // 250 bytes
     const std::vector<Place> places = {
         // The temporary name is cut short to fit.
-        {"250-byte name", longName, {0, "", true}, {0, "", true}},
+        {"250-byte name", longName, {0, "", true}, {0, "", true}, {0, "", true}},
         // A file the user may write to, in a folder where they may not make
         // one: the save is written over in place once whole; no new file.
         {"folder the user cannot write to", "a.sqd", {0, "", true},
-         {255, "fail to fopen newa.sqd in main : Permission denied\n", false}},
+         {255, "fail to fopen newa.sqd in main : Permission denied\n", false}, {0, "", true}},
         // Group-writable, sticky, another user's file: only its owner may
         // replace it, a member of the group may write it.
-        {"sticky group folder", "a.sqd", {0, "", true}, {0, "", true}},
+        {"sticky group folder", "a.sqd", {0, "", true}, {0, "", true}, {0, "", true}},
         // Not one more file fits: the save is written over in place; a new
         // one cannot be made.
         {"file system out of files", "a.sqd", {0, "", true},
-         {255, "fail to fopen newa.sqd in main : " + full + "\n", false}},
+         {255, "fail to fopen newa.sqd in main : " + full + "\n", false}, {0, "", true}},
         // Not one more save fits: the new content cannot be whole, so the
         // old stays.
         {"file system out of room", "a.sqd",
          {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
-         {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false}},
+         {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
+         {1, "fail to fclose list.txt in main : " + full + "\n", false}},
     };
     const std::vector<std::uint8_t> old = source().bytes();
     // What the script makes where nothing is in the way.
@@ -636,6 +638,12 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
         }
         writeFileBytes(place + "/" + p.output, old);
         writeText(place + "/swap.txt", p.output + "\t1\n" + p.output + "\t0\n");
+        // Longer than the listing: what is left of it must go.
+        const std::string oldList(4096, 'z');
+        writeText(place + "/list.txt", oldList);
+        fs::permissions(place + "/list.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                 fs::perms::group_write | fs::perms::others_read |
+                                                 fs::perms::others_write);
         fs::permissions(place + "/swap.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
         fs::permissions(place + "/" + p.output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                     fs::perms::group_write | fs::perms::others_read |
@@ -659,6 +667,8 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
             ASSERT_EQ(::chmod(place.c_str(), 03775), 0);
             ASSERT_EQ(::chown((place + "/" + p.output).c_str(), 1234, 65534), 0);
             ASSERT_EQ(::chmod((place + "/" + p.output).c_str(), 0664), 0);
+            ASSERT_EQ(::chown((place + "/list.txt").c_str(), 1234, 65534), 0);
+            ASSERT_EQ(::chmod((place + "/list.txt").c_str(), 0664), 0);
             s.asNobody = true;
         } else if (name == "file system out of files") {
             // Files that take up what is left.
@@ -691,18 +701,38 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
             // The script reads the save the first run edited.
             writeFileBytes(place + "/" + p.output, old);
             std::set<std::string> before = inPlace();
+            const std::string output = place + "/" + road.output;
+            struct stat was;
+            const bool existed = ::stat(output.c_str(), &was) == 0;
             EXPECT_EQ(runIn({"-o", road.output, "-m", "swap.txt"}, s), road.outcome.status);
             EXPECT_EQ(err(), road.outcome.err);
-            const std::string output = place + "/" + road.output;
             if (road.outcome.written) {
                 ASSERT_TRUE(fs::exists(output));
                 EXPECT_TRUE(stamped(readFileBytes(output)) == made) << "not the new save";
                 before.insert(road.output);
+                // Replaced by the file made beside it where one could be
+                // made and put in its place; else written over.
+                struct stat is;
+                ASSERT_EQ(::stat(output.c_str(), &is), 0);
+                if (existed) {
+                    EXPECT_EQ(is.st_ino != was.st_ino, name == "250-byte name");
+                }
             } else if (road.output == p.output) {
                 EXPECT_EQ(readFileBytes(output), old);
             } else {
                 EXPECT_FALSE(fs::exists(output));
             }
+            EXPECT_EQ(inPlace(), before) << "a file was left beside the output";
+            EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
+        }
+        {
+            SCOPED_TRACE("listing over a longer file");
+            ASSERT_EQ(runIn({"-l", p.output}, s), 0);
+            const std::string listed = out();
+            const std::set<std::string> before = inPlace();
+            EXPECT_EQ(runIn({"-o", "list.txt", "-l", p.output}, s), p.listing.status);
+            EXPECT_EQ(err(), p.listing.err);
+            EXPECT_EQ(fileText(place + "/list.txt"), p.listing.written ? listed : oldList);
             EXPECT_EQ(inPlace(), before) << "a file was left beside the output";
             EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
         }
