@@ -567,7 +567,8 @@ struct Place {
     std::string output;   // the save edited in place (a new output is "new" + this name)
     Outcome edit;
     Outcome fresh;
-    Outcome listing;      // a listing over a longer old list.txt
+    Outcome listing;      // a listing over the old list.txt
+    std::string oldList = std::string(4096, 'z');  // longer than the listing
 };
 
 TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
@@ -594,6 +595,11 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
          {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
          {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
          {1, "fail to fclose list.txt in main : " + full + "\n", false}},
+        // Neither: a save is written over in place (it takes no more room),
+        // a listing over an empty file needs room it cannot have.
+        {"file system out of files and room", "a.sqd", {0, "", true},
+         {255, "fail to fopen newa.sqd in main : " + full + "\n", false},
+         {1, "fail to write list.txt : " + full + "\n", false}, ""},
     };
     const std::vector<std::uint8_t> old = source().bytes();
     // What the script makes where nothing is in the way.
@@ -630,7 +636,9 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
                 std::cout << "skipped " << name << ": mounting a file system takes root\n";
                 continue;
             }
-            mount.emplace(place, name == "file system out of files" ? "nr_inodes=16" : "size=400k");
+            mount.emplace(place, name == "file system out of files"   ? "nr_inodes=16"
+                                 : name == "file system out of room" ? "size=400k"
+                                                                      : "nr_inodes=16,size=400k");
             if (!mount->mounted()) {
                 std::cout << "skipped " << name << ": " << mount->why() << "\n";
                 continue;
@@ -638,8 +646,7 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
         }
         writeFileBytes(place + "/" + p.output, old);
         writeText(place + "/swap.txt", p.output + "\t1\n" + p.output + "\t0\n");
-        // Longer than the listing: what is left of it must go.
-        const std::string oldList(4096, 'z');
+        const std::string& oldList = p.oldList;
         writeText(place + "/list.txt", oldList);
         fs::permissions(place + "/list.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                                  fs::perms::group_write | fs::perms::others_read |
@@ -670,6 +677,18 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
             ASSERT_EQ(::chown((place + "/list.txt").c_str(), 1234, 65534), 0);
             ASSERT_EQ(::chmod((place + "/list.txt").c_str(), 0664), 0);
             s.asNobody = true;
+        } else if (name == "file system out of files and room") {
+            std::vector<std::uint8_t> rest(4096, 0);
+            std::FILE* fill = std::fopen((place + "/fill").c_str(), "wb");
+            ASSERT_NE(fill, nullptr);
+            while (std::fwrite(rest.data(), 1, rest.size(), fill) == rest.size() && std::fflush(fill) == 0) {
+            }
+            std::fclose(fill);
+            for (int n = 0; n < 64; ++n) {
+                const int fd = ::open((place + "/fill" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd == -1) break;
+                ::close(fd);
+            }
         } else if (name == "file system out of files") {
             // Files that take up what is left.
             for (int n = 0; n < 64; ++n) {
