@@ -766,6 +766,47 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
     }
 }
 
+TEST_F(SafeOutput, ASaveThatCanNeitherBeReplacedNorWrittenOverIsKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    // A sticky group folder, where only the save's owner may replace it; the
+    // save becomes read-only while the run reads its script.
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string place = dir_.file("sticky");
+    fs::create_directory(place);
+    ASSERT_EQ(::chown(place.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(place.c_str(), 03775), 0);
+    const std::string save = place + "/a.sqd";
+    writeFileBytes(save, oldSave_);
+    ASSERT_EQ(::chown(save.c_str(), 1234, 65534), 0);
+    ASSERT_EQ(::chmod(save.c_str(), 0664), 0);
+    source().writeTo(place + "/b.sqd");
+    ASSERT_EQ(::chmod((place + "/b.sqd").c_str(), 0644), 0);
+    const std::string fifo = place + "/script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    Surroundings s = here();
+    s.directory = place;
+    s.asNobody = true;
+    const pid_t child = startTool({"-o", "a.sqd", "-m", "script.fifo"}, s);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    const std::string line = "b.sqd\t0\n";
+    if (::write(writer, line.data(), line.size()) < 0) ADD_FAILURE() << "cannot feed the script";
+    const auto beside = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(place)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    for (int tries = 0; tries < 500 && beside().size() < 4; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::chmod(save.c_str(), 0444), 0);
+    ::close(writer);
+    EXPECT_EQ(waitTool(child), 1);
+    EXPECT_EQ(err(), "fail to replace a.sqd : Permission denied\n");
+    EXPECT_EQ(readFileBytes(save), oldSave_);
+    EXPECT_EQ(beside(), (std::set<std::string>{"a.sqd", "b.sqd", "script.fifo"}));
+}
+
 // The tool ends itself where a task runs out of memory: a script line longer
 // than memory allows. Nothing is left beside the output, and under the
 // address sanitizer no leak is reported.
