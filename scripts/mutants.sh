@@ -109,7 +109,7 @@ mutant src/teams/assembly.cpp 's/if (frame.teamCount == kTeamCount ||/if (frame.
 # The save-output rules.
 mutant src/teams/assembly.cpp 's/} else if (aborted || frame.teamCount == 0) {/} else if (frame.teamCount == 0) {/' \
   'an aborted task writes nothing'
-mutant src/cli/output_file.cpp 's/    if (platform::fileKind(path) != platform::FileKind::Other \&\& !platform::sameFile(path, streams.err)) {/    if (false) {/' \
+mutant src/cli/output_file.cpp 's/    if (kind != platform::FileKind::Other \&\& !platform::sameFile(path, streams.err)) {/    if (false) {/' \
   'an existing output is replaced by a complete new file, never emptied first'
 mutant src/cli/run.cpp 's/            complete = taskStatus == kSaveWritten;/            complete = true;/' \
   'an assembly that writes nothing leaves an existing output as it was'
@@ -121,17 +121,25 @@ mutant src/teams/vek_script.cpp 's/    if (leftOut > 0 \&\& filled == 0) return 
   'a vek-script line that lost every unit it named adds no team'
 mutant src/teams/team_script.cpp 's/    if (t < 0 || t >= kTeamCount) {/    if (t < 0 || t > kTeamCount) {/' \
   'team 16 is the first that no save file has'
-mutant src/cli/output_file.cpp 's/std::FILE\* probe = std::fopen(path, binary ? "ab" : "a");/std::FILE* probe = std::fopen(path, binary ? "rb" : "r");/' \
-  'a missing output is created empty when the run starts'
-mutant src/platform/platform_posix.cpp 's/    if (fchmod(fd, status.st_mode \& 07777) != 0 || /    if (/' \
+mutant src/cli/output_file.cpp 's/: platform::canCreate(path.c_str());/: true;/' \
+  'an output that can never be made is refused before the run starts, and leaves nothing'
+mutant src/platform/platform_posix.cpp 's/        if (fchmod(fd, status.st_mode \& 07777) != 0) error = errno;//' \
   'a replaced output keeps its permission bits'
 mutant src/platform/temporary_file.cpp 's/    armedName.store(copy);/    armedName.store(nullptr);/' \
   'an interrupted run leaves no temporary file beside the output'
-mutant src/platform/platform_posix.cpp 's/SIGHUP, SIGQUIT, SIGXFSZ/SIGHUP, SIGXFSZ/' \
+mutant src/platform/platform_posix.cpp 's/SIGHUP,  SIGQUIT, SIGXFSZ/SIGHUP,  SIGXFSZ/' \
   'SIGQUIT leaves no temporary file beside the output'
-mutant src/platform/platform_posix.cpp 's/    if (fchown(fd, status.st_uid, status.st_gid) != 0 \&\& /    if (/' \
+mutant src/platform/platform_posix.cpp 's/SIGXFSZ,   SIGPIPE,/SIGXFSZ,/' \
+  'SIGPIPE (a reader that went away) leaves no temporary file beside the output'
+mutant src/platform/platform_posix.cpp 's/        if (ftruncate(to, length) != 0) error = errno;//' \
+  'content written over an output in place is cut to its own length'
+mutant src/platform/platform_posix.cpp 's/std::min(room, nameRoom - kMarkLength - 1)/room/' \
+  'the temporary name beside a long output name is cut short to fit'
+mutant src/platform/temporary_file.cpp 's/        stream = createSpool(binary);/        stream = nullptr;/' \
+  'where no file can be made beside a save, it is written over in place once whole'
+mutant src/platform/platform_posix.cpp 's/        if (fchown(fd, status.st_uid, status.st_gid) != 0 \&\&$/        if (true \&\&/' \
   'a replaced output keeps its owner and group'
-mutant src/platform/platform_posix.cpp 's/    char\* resolved = realpath(path, nullptr);/    char* resolved = nullptr;/' \
+mutant src/platform/platform_posix.cpp 's/        if (lstat(current.c_str(), \&status) != 0 || !S_ISLNK(status.st_mode)) return current;/        return current;/' \
   'a symbolic link as output is followed: its target is replaced and the link stays'
 mutant src/cli/output_file.cpp 's/    if (platform::sameFile(path, streams.out)) {/    if (false) {/' \
   'standard output'"'"'s own file, by any name, is written through it, never replaced'

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "support/write_errors.h"
 
@@ -9,13 +10,19 @@ namespace rostrix {
 
 namespace {
 
-// Opens the output without emptying it, which creates a missing file and
-// fails wherever opening it for writing would fail, with the same error.
+// Opens the output without emptying it, which fails wherever opening it for
+// writing would fail, with the same error. Only for a file that exists: it
+// would create a missing one.
 bool checkWritable(const char* path, bool binary) {
     std::FILE* probe = std::fopen(path, binary ? "ab" : "a");
     if (probe == nullptr) return false;
     std::fclose(probe);
     return true;
+}
+
+// Whether a file at `path` (regular, or nothing yet) could be written.
+bool checkOutputPath(const std::string& path, platform::FileKind kind, bool binary) {
+    return kind == platform::FileKind::Regular ? checkWritable(path.c_str(), binary) : platform::canCreate(path.c_str());
 }
 
 }  // namespace
@@ -31,15 +38,15 @@ bool openOutputFile(const char* path, bool binary, const StandardStreams& stream
         return true;
     }
     // Standard error's file is the user's redirection too: never replaced.
-    if (platform::fileKind(path) != platform::FileKind::Other && !platform::sameFile(path, streams.err)) {
-        if (!checkWritable(path, binary)) return false;
-        if (output.temporary.create(platform::resolveLinks(path), binary)) {
-            output.stream = output.temporary.stream();
-            return true;
-        }
+    const platform::FileKind kind = platform::fileKind(path);
+    if (kind != platform::FileKind::Other && !platform::sameFile(path, streams.err)) {
+        // A link's target is written, and the link stays.
+        const std::string target = platform::resolveLinks(path);
+        if (!checkOutputPath(target, kind, binary) || !output.temporary.create(target, binary)) return false;
+        output.stream = output.temporary.stream();
+        return true;
     }
-    // Not a regular file, or its directory takes no new file: write to it
-    // directly.
+    // Not a regular file, or standard error's: written directly.
     output.stream = std::fopen(path, binary ? "wb" : "w");
     return output.stream != nullptr;
 }
@@ -51,7 +58,7 @@ OutputClosed closeOutputFile(OutputFile& output, bool complete) {
         closed.error = firstWriteError(stream);
         if (!complete && closed.error == 0) closed.error = lostOutputError(stream);
         if (complete && closed.error == 0) {
-            closed.error = output.temporary.commit(&closed.notReplaced);
+            closed.error = output.temporary.commit(&closed.replace);
         } else {
             output.temporary.abandon();
         }

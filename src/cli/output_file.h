@@ -1,12 +1,16 @@
-// The output named by -o. An existing regular file keeps its content until
-// the run has complete new content for it: that content is written to a new
-// file beside it, which takes its place only once it is whole and on the
-// disk, and keeps its permission bits and, where the system allows, its
-// owner and group. A run that gives up, fails to write or is interrupted
-// leaves it as it was. A file that is standard output is the user's own
+// The output named by -o. A regular file keeps its content until the run has
+// complete new content for it: that content is written to a new file beside
+// it, which takes its place only once it is whole and on the disk, and keeps
+// its permission bits and, where the system allows, its owner and group.
+// Where no file can be made beside it, or it may not be replaced (a folder
+// the user may not write to, a shared folder where only a file's owner may
+// replace it), the content waits in the system's folder for temporary files
+// and is then written over the file in place, once it is whole. A run that
+// gives up, fails to write or is interrupted leaves it as it was, and a
+// missing one missing. A file that is standard output is the user's own
 // redirection and is written through it; anything else that cannot be
-// replaced that way (standard error's file, a device, a pipe, a directory
-// the tool may not write in) is written directly.
+// replaced that way (standard error's file, a device, a pipe) is written
+// directly.
 #pragma once
 
 #include <cstdio>
@@ -23,12 +27,14 @@ struct OutputFile {
 
 // How closing the output went.
 struct OutputClosed {
-    int error = 0;             // 0, or the error number that says why output was lost
-    bool notReplaced = false;  // the content was whole, but could not take the old file's place
+    int error = 0;  // 0, or the error number that says why output was lost
+    // How far the content got when it was whole but could not take the old
+    // file's place (None when output was lost before).
+    platform::ReplaceFailure replace = platform::ReplaceFailure::None;
 };
 
-// Opens the output at `path` for writing ("wb" when `binary`, else "w"). A
-// missing file is created empty at once. false, with errno set, when the
+// Opens the output at `path` for writing ("wb" when `binary`, else "w").
+// Nothing is created yet where nothing was. false, with errno set, when the
 // path cannot be opened for writing.
 bool openOutputFile(const char* path, bool binary, const StandardStreams& streams, OutputFile& output);
 

@@ -44,7 +44,8 @@ bool openOutput(const CommandLine& line, bool binary, const StandardStreams& str
 // existing -o file only when `complete`. A stream that saw a write error or
 // cannot be flushed or closed has lost output: false after saying so (unless
 // `reported`, when the task has said it already). So is complete content
-// that cannot take the old file's place, which then stays as it was.
+// that cannot take the old file's place: the old file then stays as it was,
+// unless writing over it in place failed part-way.
 bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStreams& streams, bool complete,
                  bool reported) {
     std::FILE* stream = output.stream;
@@ -53,8 +54,12 @@ bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStre
     // The message cannot go where the output just failed to go.
     std::FILE* to = msgStream == stream ? streams.err : msgStream;
     const char* name = line.outputPath != nullptr ? line.outputPath : "stdout";
-    if (closed.notReplaced) {
+    if (closed.replace == platform::ReplaceFailure::Untouched) {
         std::fprintf(to, "fail to replace %s : %s\n", name, std::strerror(closed.error));
+    } else if (closed.replace == platform::ReplaceFailure::WrittenInPart) {
+        // Written over in place, and not to its end: the user must know the
+        // old content is gone too.
+        std::fprintf(to, "fail to write %s : %s\n", name, std::strerror(closed.error));
     } else if (!reported) {
         std::fprintf(to, "fail to fclose %s in main : %s\n", name, std::strerror(closed.error));
     }

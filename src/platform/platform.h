@@ -45,10 +45,27 @@ bool sameFile(const char* path, std::FILE* stream);
 // cannot be resolved.
 std::string resolveLinks(const char* path);
 
-// A new file beside an output, whose content takes the output's place only
-// once it is whole. From before the file exists until it ends, it is removed
-// if the process ends early: by std::exit, or by a signal that ends the
-// process. It ends in exactly one of two ways, commit or abandon (the
+// Whether a file can be made at `path`, which names nothing yet: one is
+// created and removed again at once, so that a run fails at the start where
+// the output could never be written, and still leaves nothing there. false,
+// with errno set as opening the path for writing would set it, when it
+// cannot.
+bool canCreate(const char* path);
+
+// How putting complete content in its target's place failed.
+enum class ReplaceFailure {
+    None,           // it did not fail, or the content itself was not whole
+    Untouched,      // the target stays as it was
+    WrittenInPart,  // writing over the target in place failed part-way
+};
+
+// New content for a target file (one that exists, or one to be made), which
+// takes the target's place only once it is whole. It is written to a new file
+// beside the target; where no such file can be made, to a file in the
+// system's folder for temporary files instead, whose content is then written
+// over the target in place. From before a file exists until it ends, it is
+// removed if the process ends early: by std::exit, or by a signal that ends
+// the process. It ends in exactly one of two ways, commit or abandon (the
 // destructor abandons). One at a time in a process.
 class TemporaryFile {
 public:
@@ -57,22 +74,25 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Creates the file, empty, in the directory of the regular file `target`,
-    // with the target's permission bits and, where the system lets the tool
-    // set them, its owner and group; open for writing ("wb" when `binary`,
-    // else "w"). false, with errno set, when the directory takes no new file.
+    // Creates the file, empty, open for writing ("wb" when `binary`, else
+    // "w"): beside the target with the target's permission bits and, where the
+    // system lets the tool set them, its owner and group, else in the folder
+    // for temporary files. false, with errno set (why no file could be made
+    // beside the target), when neither can be made.
     bool create(const std::string& target, bool binary);
 
     // Whether it has been created and not yet ended.
     bool active() const { return stream_ != nullptr; }
     std::FILE* stream() const { return stream_; }
 
-    // Puts the content on the disk, closes the file and puts it in the
-    // target's place. 0; else an error number, with *notReplaced true when
-    // the content was whole and only taking the target's place failed. On
-    // failure the target stays as it was. The temporary file is gone either
-    // way.
-    int commit(bool* notReplaced);
+    // Puts the content on the disk, closes the file and puts the content in
+    // the target's place: by putting the file beside it in its place, or,
+    // where that is refused or the content lies elsewhere, by writing it over
+    // the target in place. 0; else an error number, with *failure saying how
+    // far putting it in place went (None when the content itself was not
+    // whole: the target is then untouched too). The temporary file is gone
+    // either way.
+    int commit(ReplaceFailure* failure);
 
     // Closes the file and removes it; the target stays as it was.
     void abandon();
@@ -83,7 +103,7 @@ private:
 
     std::FILE* stream_ = nullptr;
     std::string target_;
-    std::string path_;
+    std::string name_;  // the file beside the target; empty for one elsewhere
 };
 
 // How the tool shares the console it runs in.

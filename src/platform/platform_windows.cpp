@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -61,22 +63,6 @@ int errnoOf(DWORD error) {
         default:
             return EIO;
     }
-}
-
-// Where the file name of `path` starts: after its last separator ('\\', '/',
-// or the colon of a drive). The second byte of a double-byte character (0x5C
-// in many Shift_JIS characters, such as "表") is no separator.
-std::size_t nameStart(const std::string& path) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(path[i]);
-        if (IsDBCSLeadByte(byte) && i + 1 < path.size()) {
-            ++i;
-        } else if (byte == '\\' || byte == '/' || byte == ':') {
-            start = i + 1;
-        }
-    }
-    return start;
 }
 
 }  // namespace
@@ -146,80 +132,11 @@ bool sameFile(const char* path, std::FILE* stream) {
 // (making one takes special rights), so they are not followed.
 std::string resolveLinks(const char* path) { return path; }
 
-std::FILE* createBeside(const std::string& target, bool binary, std::string* path) {
-    const DWORD targetAttributes = GetFileAttributesA(target.c_str());
-    if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
-        errno = errnoOf(GetLastError());
-        return nullptr;
-    }
-    // Windows has one permission bit, read-only, and the target passed the
-    // check for writing. Replacing keeps the target's attributes, owner and
-    // access list; these are for a target that is gone by then.
-    const DWORD attributes =
-        (targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_NORMAL;
-    const std::size_t start = nameStart(target);
-    const std::string prefix = target.substr(0, start) + "." + target.substr(start) + ".rostrix-";
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%lx%x", static_cast<unsigned long>(GetCurrentProcessId()),
-                      static_cast<unsigned>(GetTickCount()) + ++counter * 7919u);
-        const std::string name = prefix + suffix;
-        // Armed before the file exists, and disarmed again should the name
-        // be taken: it holds this process's number and the time, so such a
-        // file is one that an earlier run left behind.
-        if (armRemoval(name) == nullptr) {
-            errno = ENOMEM;
-            return nullptr;
-        }
-        // Shared for deletion, so that the file can be removed while still
-        // open when the process ends early.
-        const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                          CREATE_NEW, attributes, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            disarmRemoval();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            errno = errnoOf(error);
-            return nullptr;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
-        if (fd == -1) {
-            const int error = errno;
-            CloseHandle(handle);
-            DeleteFileA(name.c_str());
-            disarmRemoval();
-            errno = error;
-            return nullptr;
-        }
-        std::FILE* stream = _fdopen(fd, binary ? "wb" : "w");
-        if (stream == nullptr) {
-            const int error = errno;
-            _close(fd);
-            DeleteFileA(name.c_str());
-            disarmRemoval();
-            errno = error;
-            return nullptr;
-        }
-        *path = name;
-        return stream;
-    }
-    errno = EEXIST;
-    return nullptr;
-}
-
-int flushToDisk(std::FILE* stream) {
-    errno = 0;
-    if (std::fflush(stream) != 0) return errno != 0 ? errno : EIO;
-    // A device has nothing on a disk to lose.
-    if (_commit(_fileno(stream)) != 0 && errno != EBADF && errno != EINVAL) return errno;
-    return 0;
-}
-
 namespace {
 
 // A path in the system's ANSI code page as the full wide path that the wide
-// calls take (ReplaceFileW takes no relative path under Wine).
+// calls take (ReplaceFileW takes no relative path under Wine); empty when it
+// cannot be converted.
 std::wstring widen(const std::string& path) {
     const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
     if (length <= 0) return std::wstring();
@@ -236,6 +153,196 @@ std::wstring widen(const std::string& path) {
     return full;
 }
 
+// A full path in the form that passes MAX_PATH ("\\?\C:\...",
+// "\\?\UNC\server\share\..."), where it is that long; else as it is.
+std::wstring longForm(const std::wstring& full) {
+    if (full.size() < MAX_PATH - 1 || full.rfind(L"\\\\?\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 2 && full[1] == L':') return L"\\\\?\\" + full;
+    return full;
+}
+
+// A temporary file's name as the other steps keep it: the UTF-16 string's
+// bytes, its terminating NUL included, so that removeFileNow can hand them to
+// DeleteFileW as they are.
+std::string nameBytes(const std::wstring& name) {
+    return std::string(reinterpret_cast<const char*>(name.c_str()), (name.size() + 1) * sizeof(wchar_t));
+}
+std::wstring nameOf(const std::string& bytes) {
+    return bytes.size() < sizeof(wchar_t) ? std::wstring()
+                                          : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()),
+                                                         bytes.size() / sizeof(wchar_t) - 1);
+}
+
+// A suffix that no other run uses now: this process's number and the time.
+std::wstring uniqueSuffix() {
+    static unsigned counter = 0;
+    wchar_t suffix[32];
+    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L"%lx%x", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned>(GetTickCount()) + ++counter * 7919u);
+    return suffix;
+}
+
+// The longest name of a file, and path, that the wide calls take (in UTF-16
+// units).
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kLongestPath = 32767 - 1;
+constexpr std::size_t kSuffixRoom = 16;  // what uniqueSuffix gives at most
+const wchar_t kMark[] = L".rostrix-";
+constexpr std::size_t kMarkLength = sizeof kMark / sizeof kMark[0] - 1;
+
+// Whether the file being written beside the target was made to vanish when
+// closed (every system since Vista can; kept in case one cannot).
+bool markedToVanish = false;
+
+}  // namespace
+
+bool canCreate(const char* path) {
+    // Gone again as soon as it is closed, whatever happens meanwhile.
+    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+std::FILE* createBeside(const std::string& target, bool binary, std::string* name) {
+    const std::wstring full = widen(target);
+    if (full.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Windows has one permission bit, read-only, and the target passed the
+    // check for writing. Replacing keeps the target's attributes, owner and
+    // access list; these are for a target that is gone by then.
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    const DWORD targetAttributes = GetFileAttributesW(longForm(full).c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        attributes |= targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    // ".NAME.rostrix-SUFFIX", hidden to a Unix eye and saying whose it is
+    // should it ever be left behind; NAME is cut short where the whole would
+    // be too long a name or path, down to ".rostrix-SUFFIX" alone, never
+    // between the halves of a surrogate pair.
+    const std::size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
+    const std::wstring base = full.substr(folder.size());
+    std::size_t room = std::min(base.size(), kLongestName - 1 - kMarkLength - kSuffixRoom);
+    const std::size_t used = folder.size() + 8 + 1 + kMarkLength + kSuffixRoom;  // 8: "\\?\UNC\"
+    room = kLongestPath > used ? std::min(room, kLongestPath - used) : 0;
+    if (room > 0 && room < base.size() && base[room] >= 0xDC00 && base[room] <= 0xDFFF) --room;
+    const std::wstring prefix = room == 0 ? folder + kMark : folder + L"." + base.substr(0, room) + kMark;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring wide = longForm(prefix + uniqueSuffix());
+        // Armed before the file exists, and disarmed again should the name
+        // be taken: it holds this process's number and the time, so such a
+        // file is one that an earlier run left behind.
+        if (armRemoval(nameBytes(wide)) == nullptr) {
+            errno = ENOMEM;
+            return nullptr;
+        }
+        // Shared for deletion, so that the file can be removed while still
+        // open when the process ends early.
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            disarmRemoval();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoOf(error);
+            return nullptr;
+        }
+        // Made to vanish the moment its last handle closes, so that a run the
+        // system ends at once (taskkill /f, a crash) leaves nothing; the mark
+        // comes off just before it takes the target's place.
+        FILE_DISPOSITION_INFO vanish{};
+        vanish.DeleteFile = TRUE;
+        markedToVanish = SetFileInformationByHandle(handle, FileDispositionInfo, &vanish, sizeof vanish) != 0;
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | (binary ? _O_BINARY : _O_TEXT));
+        std::FILE* stream = fd == -1 ? nullptr : _fdopen(fd, binary ? "w+b" : "w+");
+        if (stream == nullptr) {
+            const int error = errno;
+            if (fd != -1) {
+                _close(fd);
+            } else {
+                CloseHandle(handle);
+            }
+            DeleteFileW(wide.c_str());
+            disarmRemoval();
+            errno = error;
+            return nullptr;
+        }
+        *name = nameBytes(wide);
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+std::FILE* createSpool(bool binary) {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring wide = std::wstring(folder) + L"rostrix-" + uniqueSuffix() + L".tmp";
+        // Gone when closed, or when the process ends however it ends.
+        const HANDLE handle =
+            CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoOf(error);
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | (binary ? _O_BINARY : _O_TEXT));
+        std::FILE* stream = fd == -1 ? nullptr : _fdopen(fd, binary ? "w+b" : "w+");
+        if (stream == nullptr) {
+            const int error = errno;
+            if (fd != -1) {
+                _close(fd);
+            } else {
+                CloseHandle(handle);
+            }
+            errno = error;
+        }
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+int flushToDisk(std::FILE* stream) {
+    errno = 0;
+    if (std::fflush(stream) != 0) return errno != 0 ? errno : EIO;
+    // A device has nothing on a disk to lose.
+    if (_commit(_fileno(stream)) != 0 && errno != EBADF && errno != EINVAL) return errno;
+    return 0;
+}
+
+int keepOnClose(std::FILE* stream) {
+    if (!markedToVanish) return 0;
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &keep, sizeof keep) == 0) {
+        return errnoOf(GetLastError());
+    }
+    markedToVanish = false;
+    return 0;
+}
+
+namespace {
+
 // Whether a failed replace may be only another program holding the file for
 // a while (the game, a virus scanner, an indexer).
 bool heldByAnother(DWORD error) {
@@ -250,8 +357,8 @@ bool heldByAnother(DWORD error) {
 }  // namespace
 
 int replaceFile(const std::string& from, const std::string& to) {
-    const std::wstring source = widen(from);
-    const std::wstring target = widen(to);
+    const std::wstring source = nameOf(from);
+    const std::wstring target = longForm(widen(to));
     // About two seconds in all for another program to let the file go.
     constexpr int kAttempts = 21;
     constexpr DWORD kPause = 100;
@@ -265,9 +372,10 @@ int replaceFile(const std::string& from, const std::string& to) {
             return 0;
         }
         error = GetLastError();
-        // A target that is gone (taken away meanwhile, or removed by a
-        // replace that failed half-way) has nothing left to keep: the new
-        // content is moved to its name, so that it is never lost.
+        // A target that is gone (a new output, one taken away meanwhile, or
+        // one removed by a replace that failed half-way) has nothing left to
+        // keep: the new content is moved to its name, so that it is never
+        // lost.
         if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
             GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
             if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
@@ -278,26 +386,87 @@ int replaceFile(const std::string& from, const std::string& to) {
     return errnoOf(error);
 }
 
+std::FILE* openToRead(const std::string& name) { return _wfopen(nameOf(name).c_str(), L"rb"); }
+
+int writeInPlace(std::FILE* content, const std::string& target, bool* touched) {
+    *touched = false;
+    const int from = _fileno(content);
+    if (from < 0) return EBADF;
+    // Its bytes as they are, whatever mode the stream was written in.
+    _setmode(from, _O_BINARY);
+    if (_lseeki64(from, 0, SEEK_SET) == -1) return errno;
+    const std::wstring wide = longForm(widen(target));
+    const bool existed = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Shared as a shell's > shares it: a program that reads the file, or
+    // lets others write it, does not stop this.
+    const HANDLE to = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  existed ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (to == INVALID_HANDLE_VALUE) return errnoOf(GetLastError());
+    char buffer[16384];
+    int error = 0;
+    while (error == 0) {
+        const int got = _read(from, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        *touched = true;
+        DWORD put = 0;
+        if (!WriteFile(to, buffer, static_cast<DWORD>(got), &put, nullptr) || put != static_cast<DWORD>(got)) {
+            error = errnoOf(GetLastError());
+        }
+    }
+    if (error == 0) {
+        *touched = true;
+        if (!SetEndOfFile(to) || !FlushFileBuffers(to)) error = errnoOf(GetLastError());
+    }
+    CloseHandle(to);
+    // A file that was not there before is there only whole.
+    if (error != 0 && !existed) {
+        DeleteFileW(wide.c_str());
+        *touched = false;
+    }
+    return error;
+}
+
 namespace {
 
 // Ctrl+C, Ctrl+Break and a request to terminate.
 constexpr int kEndingSignals[] = {SIGINT, SIGBREAK, SIGTERM};
 constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 void (*previousHandlers[kEndingSignalCount])(int);
+void (*consoleCleanup)() = nullptr;
+
+// The console window closed, the user logging off, the system shutting down:
+// the process ends a few seconds later without a signal. Ctrl+C and
+// Ctrl+Break go on to the C runtime, which raises their signals.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if ((event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) &&
+        consoleCleanup != nullptr) {
+        consoleCleanup();
+    }
+    return FALSE;
+}
 
 }  // namespace
 
 // The file may still be open; it goes once its last handle closes.
-void removeFileNow(const char* path) { DeleteFileA(path); }
+void removeFileNow(const char* name) { DeleteFileW(reinterpret_cast<const wchar_t*>(name)); }
 
-void installEndingHandlers(void (*handler)(int)) {
+void installEndingHandlers(void (*handler)(int), void (*cleanup)()) {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         previousHandlers[i] = std::signal(kEndingSignals[i], handler);
         if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
     }
+    // After the runtime's own handler (installed with the first signal), so
+    // that this one is asked first.
+    consoleCleanup = cleanup;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void restoreEndingHandlers() {
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         if (previousHandlers[i] != SIG_ERR) std::signal(kEndingSignals[i], previousHandlers[i]);
     }

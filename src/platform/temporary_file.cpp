@@ -27,23 +27,37 @@ bool exitHookInstalled = false;
 static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler may use only lock-free atomics");
 
-void removeArmed() {
+// Removes the armed file, if any, and returns its name's buffer, which the
+// caller frees where it may.
+char* removeArmed() {
     handlersRunning.fetch_add(1);
     // Taken, so that the exit hook and a handler never both remove it.
     char* name = armedName.exchange(nullptr);
     if (name != nullptr) removeFileNow(name);
-    // The buffer stays allocated: the process is ending.
     handlersRunning.fetch_sub(1);
+    return name;
 }
 
 extern "C" void onEndingSignal(int signal) {
+    // The buffer stays allocated: no allocator call is safe here, and the
+    // process is ending.
     removeArmed();
     // End the way the signal would have ended the process without us.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-extern "C" void onExit() { removeArmed(); }
+// The system is ending the process in a way that no signal tells (Windows:
+// the console window closed, logoff, shutdown).
+void onEnding() { removeArmed(); }
+
+extern "C" void onExit() {
+    char* name = removeArmed();
+    // A handler on another thread may have read the name just before.
+    while (handlersRunning.load() != 0) {
+    }
+    std::free(name);
+}
 
 }  // namespace
 
@@ -53,7 +67,7 @@ char* armRemoval(const std::string& name) {
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, name.c_str(), name.size() + 1);
     if (!exitHookInstalled) exitHookInstalled = std::atexit(onExit) == 0;
-    if (!handlersInstalled) installEndingHandlers(onEndingSignal);
+    if (!handlersInstalled) installEndingHandlers(onEndingSignal, onEnding);
     handlersInstalled = true;
     armedName.store(copy);
     return copy;
@@ -71,44 +85,93 @@ void disarmRemoval() {
 
 bool TemporaryFile::create(const std::string& target, bool binary) {
     abandon();
-    std::string path;
-    std::FILE* stream = createBeside(target, binary, &path);
-    if (stream == nullptr) return false;
+    std::string name;
+    std::FILE* stream = createBeside(target, binary, &name);
+    if (stream == nullptr) {
+        // Nowhere beside the target (a folder the user may not write to, a
+        // full disk): the content waits elsewhere, and the target keeps its
+        // old content until the new is whole all the same.
+        const int besideError = errno;
+        stream = createSpool(binary);
+        if (stream == nullptr) {
+            errno = besideError;
+            return false;
+        }
+        name.clear();
+    }
     stream_ = stream;
     target_ = target;
-    path_ = path;
+    name_ = name;
     return true;
 }
 
-int TemporaryFile::commit(bool* notReplaced) {
-    *notReplaced = false;
+int TemporaryFile::commit(ReplaceFailure* failure) {
+    *failure = ReplaceFailure::None;
     if (stream_ == nullptr) return EBADF;
-    int error = flushToDisk(stream_);
+    // Content in the folder for temporary files need not survive a crash:
+    // only what goes over the target must.
+    errno = 0;
+    int error = !name_.empty()                ? flushToDisk(stream_)
+                : std::fflush(stream_) == 0 ? 0
+                : errno != 0                ? errno
+                                            : EIO;
     if (error == 0 && std::ferror(stream_)) error = EIO;
+    if (name_.empty()) {
+        // The content lies in the folder for temporary files: written over
+        // the target, then gone with the stream.
+        bool touched = false;
+        if (error == 0) {
+            error = writeInPlace(stream_, target_, &touched);
+            if (error != 0) *failure = touched ? ReplaceFailure::WrittenInPart : ReplaceFailure::Untouched;
+        }
+        std::fclose(stream_);
+        stream_ = nullptr;
+        return error;
+    }
+    if (error == 0) error = keepOnClose(stream_);
     errno = 0;
     if (std::fclose(stream_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     stream_ = nullptr;
-    if (error == 0) {
-        error = replaceFile(path_, target_);
-        *notReplaced = error != 0;
+    if (error != 0) {
+        end(true);
+        return error;
     }
-    // Unless it has just taken the target's place, the new content goes.
-    end(error != 0);
-    return error;
+    error = replaceFile(name_, target_);
+    if (error != 0) {
+        // Refused (a shared folder where only a file's owner may replace
+        // it): the whole content is in the file beside, and goes over the
+        // target in place, as a shell's > would write it.
+        bool touched = false;
+        std::FILE* content = openToRead(name_);
+        error = content == nullptr ? (errno != 0 ? errno : EIO) : writeInPlace(content, target_, &touched);
+        if (content != nullptr) std::fclose(content);
+        *failure = error == 0 ? ReplaceFailure::None
+                   : touched  ? ReplaceFailure::WrittenInPart
+                              : ReplaceFailure::Untouched;
+        end(true);
+        return error;
+    }
+    // It has just taken the target's place.
+    end(false);
+    return 0;
 }
 
 void TemporaryFile::abandon() {
     if (stream_ == nullptr) return;
     std::fclose(stream_);
     stream_ = nullptr;
+    if (name_.empty()) {
+        target_.clear();
+        return;
+    }
     end(true);
 }
 
 void TemporaryFile::end(bool remove) {
-    if (remove) removeFileNow(path_.c_str());
+    if (remove) removeFileNow(name_.c_str());
     disarmRemoval();
     target_.clear();
-    path_.clear();
+    name_.clear();
 }
 
 }  // namespace rostrix::platform

@@ -20,8 +20,7 @@ namespace rostrix {
 namespace {
 
 enum class Written {
-    NoFile,    // the output path was never created
-    Empty,     // created by main, but the task wrote nothing
+    NoFile,    // nothing at the output path: never written, or nothing to write
     SaveFile,  // a whole save file
 };
 
@@ -116,12 +115,6 @@ protected:
             case Written::NoFile:
                 EXPECT_FALSE(std::filesystem::exists(out));
                 break;
-            case Written::Empty:
-                EXPECT_TRUE(std::filesystem::exists(out));
-                if (std::filesystem::exists(out)) {
-                    EXPECT_EQ(std::filesystem::file_size(out), 0u);
-                }
-                break;
             case Written::SaveFile:
                 EXPECT_TRUE(std::filesystem::exists(out));
                 if (std::filesystem::exists(out)) {
@@ -160,9 +153,9 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
          "fail to read dir : Is a directory\nskipped line 1: dir could not be read\nno team data!\n", 1, "",
          Written::NoFile},
         {"TeamScriptIsDirectory", {"-o", "out", "-m", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
-         1, "", Written::Empty},
+         1, "", Written::NoFile},
         {"VekScriptIsDirectory", {"-o", "out", "-b", "dir"}, "", "fail to read script : Is a directory\ntask aborted.\n",
-         1, "", Written::Empty},
+         1, "", Written::NoFile},
         {"TeamScriptIsDirectoryToStdout", {"-m", "dir"}, "",
          "fail to read script : Is a directory\ntask aborted.\n", 1},
         // Save files that are missing, empty, one byte, one byte short, 1 MiB.

@@ -2,11 +2,14 @@
 // real executable in surroundings that need POSIX to set up: runs cut short
 // by a signal or a file-size limit, a FIFO as the script, closed standard
 // streams, a memory limit, a terminal as standard output, files reached
-// through /dev/fd, other names and other owners.
+// through /dev/fd, other names and other owners, folders where no file can
+// be made or replaced, full file systems.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +17,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "samples/save_builder.h"
+#include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "sqd/layout.h"
 
@@ -44,7 +51,15 @@ struct Surroundings {
     rlim_t fileSizeLimit = RLIM_INFINITY;     // ulimit -f, in bytes
     rlim_t addressSpaceLimit = RLIM_INFINITY;  // ulimit -v, in bytes
     bool ignoreFileSizeSignal = false;  // SIGXFSZ ignored: an over-long write fails instead
+    bool asNobody = false;         // run as the user and group nobody, in no other group
+    std::string tmpdir;            // TMPDIR, when not the test's own
+    std::string asanOptions;       // ASAN_OPTIONS, when set
 };
+
+// The signals whose default action ends the process, which the tool catches
+// to remove its temporary file; each at its default in the child.
+const std::vector<int> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                                         SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // Starts the tool with `args`; the caller waits for it. Standard error goes to
 // streams/err unless closed; standard output to `output` or streams/stdout.
@@ -56,6 +71,20 @@ pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
     argv.push_back(nullptr);
     const std::string out = s.output.empty() ? s.streams + "/stdout" : s.output;
     const std::string err = s.streams + "/err";
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string variable = *v;
+        if ((!s.tmpdir.empty() && variable.rfind("TMPDIR=", 0) == 0) ||
+            (!s.asanOptions.empty() && variable.rfind("ASAN_OPTIONS=", 0) == 0)) {
+            continue;
+        }
+        variables.push_back(variable);
+    }
+    if (!s.tmpdir.empty()) variables.push_back("TMPDIR=" + s.tmpdir);
+    if (!s.asanOptions.empty()) variables.push_back("ASAN_OPTIONS=" + s.asanOptions);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child != 0) return child;
@@ -79,11 +108,9 @@ pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
     limit.rlim_cur = limit.rlim_max = s.addressSpaceLimit;
     if (s.addressSpaceLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
     ::signal(SIGXFSZ, s.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
-    ::execv(argv[0], argv.data());
+    for (const int signal : kEndingSignals) ::signal(signal, SIG_DFL);
+    if (s.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
 }
 
@@ -183,6 +210,14 @@ const std::vector<Interruption> kInterruptions = {
     {"SIGTERM", {"-o", "out.sqd", "-b", "script.fifo"}, 128 + SIGTERM, RLIM_INFINITY, false, SIGTERM},
     {"SIGHUP", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGHUP, RLIM_INFINITY, false, SIGHUP},
     {"SIGQUIT", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGQUIT, RLIM_INFINITY, false, SIGQUIT},
+    // A reader of the messages that went away, as in 2>&1 | head -c0.
+    {"SIGPIPE", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGPIPE, RLIM_INFINITY, false, SIGPIPE},
+    {"SIGALRM", {"-o", "out.sqd", "-b", "script.fifo"}, 128 + SIGALRM, RLIM_INFINITY, false, SIGALRM},
+    {"SIGUSR1", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGUSR1, RLIM_INFINITY, false, SIGUSR1},
+    {"SIGUSR2", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGUSR2, RLIM_INFINITY, false, SIGUSR2},
+    {"SIGXCPU", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGXCPU, RLIM_INFINITY, false, SIGXCPU},
+    {"SIGVTALRM", {"-o", "out.sqd", "-m", "script.fifo"}, 128 + SIGVTALRM, RLIM_INFINITY, false, SIGVTALRM},
+    {"SIGPROF", {"-o", "out.sqd", "-b", "script.fifo"}, 128 + SIGPROF, RLIM_INFINITY, false, SIGPROF},
     // A closed standard input is no empty script: the read fails.
     {.name = "closed standard input, -m", .args = {"-o", "out.sqd", "-m"}, .status = 1, .closeInput = true},
     {.name = "closed standard input, -b", .args = {"-o", "out.sqd", "-b"}, .status = 1, .closeInput = true},
@@ -233,16 +268,14 @@ TEST_F(SafeOutput, ARunWithoutCompleteContentLeavesAnExistingOutputAsItWasAndNot
     }
 }
 
-TEST_F(SafeOutput, ARunWithoutCompleteContentCreatesAMissingOutputEmpty) {
+TEST_F(SafeOutput, ARunWithoutCompleteContentLeavesAMissingOutputMissing) {
     for (const Interruption& c : kInterruptions) {
         SCOPED_TRACE(c.name);
         fs::remove(dir_.file("out.sqd"));
-        std::set<std::string> before = names();
+        const std::set<std::string> before = names();
         EXPECT_EQ(interrupt(c, here(), dir_.path()), c.status);
-        ASSERT_TRUE(fs::exists(dir_.file("out.sqd")));
-        EXPECT_EQ(fs::file_size(dir_.file("out.sqd")), 0u);
-        before.insert("out.sqd");
-        EXPECT_EQ(names(), before) << "a file was left beside the output";
+        EXPECT_FALSE(fs::exists(dir_.file("out.sqd")));
+        EXPECT_EQ(names(), before) << "a file was left where there was none";
     }
 }
 
@@ -501,6 +534,319 @@ TEST_F(SafeOutput, MemoryRunningOutWhileASourceLoadsIsAFailure) {
     }
     EXPECT_TRUE(sawListingFailure) << "no limit made the listing's image fail";
 #endif
+}
+
+// A mounted file system, taken down again at the end.
+class Mount {
+public:
+    Mount(const std::string& at, const std::string& options)
+        : at_(at), mounted_(::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0), error_(errno) {}
+    ~Mount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string why() const { return "cannot mount a small file system here: " + std::string(std::strerror(error_)); }
+
+private:
+    std::string at_;
+    bool mounted_;
+    int error_;
+};
+
+// One place where a save is edited in place and a new output is made, and
+// how each run ends there.
+struct Outcome {
+    int status;
+    std::string err;
+    bool written;  // the right new save; else the old one byte for byte (or no file)
+};
+
+struct Place {
+    const char* name;
+    std::string output;   // the save edited in place (a new output is "new" + this name)
+    Outcome edit;
+    Outcome fresh;
+    Outcome listing;      // a listing over the old list.txt
+    std::string oldList = std::string(4096, 'z');  // longer than the listing
+};
+
+TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
+    const bool root = ::geteuid() == 0;
+    const std::string full = "No space left on device";
+    const std::string longName = std::string(246, 'n') + ".sqd";  // 250 bytes
+    const std::vector<Place> places = {
+        // The temporary name is cut short to fit.
+        {"250-byte name", longName, {0, "", true}, {0, "", true}, {0, "", true}},
+        // A file the user may write to, in a folder where they may not make
+        // one: the save is written over in place once whole; no new file.
+        {"folder the user cannot write to", "a.sqd", {0, "", true},
+         {255, "fail to fopen newa.sqd in main : Permission denied\n", false}, {0, "", true}},
+        // Group-writable, sticky, another user's file: only its owner may
+        // replace it, a member of the group may write it.
+        {"sticky group folder", "a.sqd", {0, "", true}, {0, "", true}, {0, "", true}},
+        // Not one more file fits: the save is written over in place; a new
+        // one cannot be made.
+        {"file system out of files", "a.sqd", {0, "", true},
+         {255, "fail to fopen newa.sqd in main : " + full + "\n", false}, {0, "", true}},
+        // Not one more save fits: the new content cannot be whole, so the
+        // old stays.
+        {"file system out of room", "a.sqd",
+         {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
+         {1, "fail to fwrite in saveSQDBLOCK : " + full + "\ntask aborted.\n", false},
+         {1, "fail to fclose list.txt in main : " + full + "\n", false}},
+        // Neither: a save is written over in place (it takes no more room),
+        // a listing over an empty file needs room it cannot have.
+        {"file system out of files and room", "a.sqd", {0, "", true},
+         {255, "fail to fopen newa.sqd in main : " + full + "\n", false},
+         {1, "fail to write list.txt : " + full + "\n", false}, ""},
+    };
+    const std::vector<std::uint8_t> old = source().bytes();
+    // What the script makes where nothing is in the way.
+    TempDir reference;
+    source().writeTo(reference.file("a.sqd"));
+    writeText(reference.file("swap.txt"), "a.sqd\t1\na.sqd\t0\n");
+    Surroundings plain = here();
+    plain.directory = reference.path();
+    ASSERT_EQ(runIn({"-o", "made.sqd", "-m", "swap.txt"}, plain), 0);
+    const auto stamped = [](const std::vector<std::uint8_t>& save) {
+        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
+    };
+    const std::string made = stamped(readFileBytes(reference.file("made.sqd")));
+    // Others may pass through the scratch folders, not list them.
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        const std::string name = p.name;
+        const std::string place = dir_.file("place");
+        const std::string spool = dir_.file("spool");
+        fs::remove_all(place);
+        fs::remove_all(spool);
+        fs::create_directory(place);
+        fs::create_directory(spool);
+        fs::permissions(spool, fs::perms::all);
+        Surroundings s = here();
+        s.directory = place;
+        s.tmpdir = spool;
+        std::optional<Mount> mount;
+        if (name.rfind("file system", 0) == 0) {
+            if (!root) {
+                std::cout << "skipped " << name << ": mounting a file system takes root\n";
+                continue;
+            }
+            mount.emplace(place, name == "file system out of files"   ? "nr_inodes=16"
+                                 : name == "file system out of room" ? "size=400k"
+                                                                      : "nr_inodes=16,size=400k");
+            if (!mount->mounted()) {
+                std::cout << "skipped " << name << ": " << mount->why() << "\n";
+                continue;
+            }
+        }
+        writeFileBytes(place + "/" + p.output, old);
+        writeText(place + "/swap.txt", p.output + "\t1\n" + p.output + "\t0\n");
+        const std::string& oldList = p.oldList;
+        writeText(place + "/list.txt", oldList);
+        fs::permissions(place + "/list.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                 fs::perms::group_write | fs::perms::others_read |
+                                                 fs::perms::others_write);
+        fs::permissions(place + "/swap.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        fs::permissions(place + "/" + p.output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                    fs::perms::group_write | fs::perms::others_read |
+                                                    fs::perms::others_write);
+        if (name == "folder the user cannot write to") {
+            fs::permissions(place, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec |
+                                       fs::perms::group_read | fs::perms::group_exec);
+            if (root) {
+                s.asNobody = true;
+            } else {
+                fs::permissions(place, fs::perms::owner_write, fs::perm_options::remove);
+            }
+        } else if (name == "sticky group folder") {
+            if (!root) {
+                std::cout << "skipped " << name << ": giving a file to another user takes root\n";
+                continue;
+            }
+            // Folder root's, file user 1234's, both of group nogroup, and
+            // the run nobody's, a member of it.
+            ASSERT_EQ(::chown(place.c_str(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(place.c_str(), 03775), 0);
+            ASSERT_EQ(::chown((place + "/" + p.output).c_str(), 1234, 65534), 0);
+            ASSERT_EQ(::chmod((place + "/" + p.output).c_str(), 0664), 0);
+            ASSERT_EQ(::chown((place + "/list.txt").c_str(), 1234, 65534), 0);
+            ASSERT_EQ(::chmod((place + "/list.txt").c_str(), 0664), 0);
+            s.asNobody = true;
+        } else if (name == "file system out of files and room") {
+            std::vector<std::uint8_t> rest(4096, 0);
+            std::FILE* fill = std::fopen((place + "/fill").c_str(), "wb");
+            ASSERT_NE(fill, nullptr);
+            while (std::fwrite(rest.data(), 1, rest.size(), fill) == rest.size() && std::fflush(fill) == 0) {
+            }
+            std::fclose(fill);
+            for (int n = 0; n < 64; ++n) {
+                const int fd = ::open((place + "/fill" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd == -1) break;
+                ::close(fd);
+            }
+        } else if (name == "file system out of files") {
+            // Files that take up what is left.
+            for (int n = 0; n < 64; ++n) {
+                const int fd = ::open((place + "/fill" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd == -1) break;
+                ::close(fd);
+            }
+        } else if (name == "file system out of room") {
+            std::vector<std::uint8_t> rest(4096, 0);
+            for (int n = 0; n < 200; ++n) {
+                std::FILE* fill = std::fopen((place + "/fill" + std::to_string(n)).c_str(), "wb");
+                const bool fitted = fill != nullptr && std::fwrite(rest.data(), 1, rest.size(), fill) == rest.size();
+                const bool closed = fill != nullptr && std::fclose(fill) == 0;
+                if (!fitted || !closed) break;
+            }
+        }
+        const auto inPlace = [&] {
+            std::set<std::string> found;
+            for (const auto& entry : fs::directory_iterator(place)) found.insert(entry.path().filename().string());
+            return found;
+        };
+        const struct {
+            const char* road;
+            std::string output;
+            Outcome outcome;
+        } roads[] = {{"edited in place", p.output, p.edit}, {"new output", "new" + p.output, p.fresh}};
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.road);
+            // The script reads the save the first run edited.
+            writeFileBytes(place + "/" + p.output, old);
+            std::set<std::string> before = inPlace();
+            const std::string output = place + "/" + road.output;
+            struct stat was;
+            const bool existed = ::stat(output.c_str(), &was) == 0;
+            EXPECT_EQ(runIn({"-o", road.output, "-m", "swap.txt"}, s), road.outcome.status);
+            EXPECT_EQ(err(), road.outcome.err);
+            if (road.outcome.written) {
+                ASSERT_TRUE(fs::exists(output));
+                EXPECT_TRUE(stamped(readFileBytes(output)) == made) << "not the new save";
+                before.insert(road.output);
+                // Replaced by the file made beside it where one could be
+                // made and put in its place; else written over.
+                struct stat is;
+                ASSERT_EQ(::stat(output.c_str(), &is), 0);
+                if (existed) {
+                    EXPECT_EQ(is.st_ino != was.st_ino, name == "250-byte name");
+                }
+            } else if (road.output == p.output) {
+                EXPECT_EQ(readFileBytes(output), old);
+            } else {
+                EXPECT_FALSE(fs::exists(output));
+            }
+            EXPECT_EQ(inPlace(), before) << "a file was left beside the output";
+            EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
+        }
+        {
+            SCOPED_TRACE("listing over a longer file");
+            ASSERT_EQ(runIn({"-l", p.output}, s), 0);
+            const std::string listed = out();
+            const std::set<std::string> before = inPlace();
+            EXPECT_EQ(runIn({"-o", "list.txt", "-l", p.output}, s), p.listing.status);
+            EXPECT_EQ(err(), p.listing.err);
+            EXPECT_EQ(fileText(place + "/list.txt"), p.listing.written ? listed : oldList);
+            EXPECT_EQ(inPlace(), before) << "a file was left beside the output";
+            EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
+        }
+        if (name == "sticky group folder") {
+            // Written over, not replaced: still the other user's file.
+            struct stat status;
+            ASSERT_EQ(::stat((place + "/" + p.output).c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, 1234u);
+        }
+        mount.reset();
+        ::chmod(place.c_str(), 0755);
+    }
+}
+
+TEST_F(SafeOutput, ASaveThatCanNeitherBeReplacedNorWrittenOverIsKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    // A sticky group folder, where only the save's owner may replace it; the
+    // save becomes read-only while the run reads its script.
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string place = dir_.file("sticky");
+    fs::create_directory(place);
+    ASSERT_EQ(::chown(place.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(place.c_str(), 03775), 0);
+    const std::string save = place + "/a.sqd";
+    writeFileBytes(save, oldSave_);
+    ASSERT_EQ(::chown(save.c_str(), 1234, 65534), 0);
+    ASSERT_EQ(::chmod(save.c_str(), 0664), 0);
+    source().writeTo(place + "/b.sqd");
+    ASSERT_EQ(::chmod((place + "/b.sqd").c_str(), 0644), 0);
+    const std::string fifo = place + "/script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    Surroundings s = here();
+    s.directory = place;
+    s.asNobody = true;
+    const pid_t child = startTool({"-o", "a.sqd", "-m", "script.fifo"}, s);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    const std::string line = "b.sqd\t0\n";
+    if (::write(writer, line.data(), line.size()) < 0) ADD_FAILURE() << "cannot feed the script";
+    const auto beside = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(place)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    for (int tries = 0; tries < 500 && beside().size() < 4; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::chmod(save.c_str(), 0444), 0);
+    ::close(writer);
+    EXPECT_EQ(waitTool(child), 1);
+    EXPECT_EQ(err(), "fail to replace a.sqd : Permission denied\n");
+    EXPECT_EQ(readFileBytes(save), oldSave_);
+    EXPECT_EQ(beside(), (std::set<std::string>{"a.sqd", "b.sqd", "script.fifo"}));
+}
+
+// The tool ends itself where a task runs out of memory: a script line longer
+// than memory allows. Nothing is left beside the output, and under the
+// address sanitizer no leak is reported.
+TEST_F(SafeOutput, MemoryRunningOutInsideATaskLeavesTheOutputAndNoLeak) {
+    const std::string line(24 << 20, 'x');
+    writeText(dir_.file("long.txt"), "a.sqd\t0\t" + line + "\n");
+    writeText(dir_.file("longvek.txt"), "-\t-\ta.sqd\t0\t4\t" + line + "\n");
+    Surroundings s = here();
+#ifdef ROSTRIX_UNDER_ASAN
+    s.asanOptions = "detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=8";
+#else
+    s.addressSpaceLimit = rlim_t{20} << 20;
+#endif
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"-o", "out.sqd", "-m", "long.txt"}, "not enough memory in ManageTeamData\n"},
+        {{"-o", "out.sqd", "-b", "longvek.txt"}, "not enough memory in BuildTeamData\n"},
+    };
+    for (const auto& [args, message] : runs) {
+        SCOPED_TRACE(args[2]);
+        putOldOutput();
+        const std::set<std::string> before = names();
+        EXPECT_EQ(runIn(args, s), 1);
+        std::string said = err();
+#ifdef ROSTRIX_UNDER_ASAN
+        // The sanitizer's own note of the allocation it refused; a leak
+        // would add its report (and another exit status).
+        const std::string note = "WARNING: AddressSanitizer failed to allocate";
+        for (std::size_t at = said.find(note); at != std::string::npos; at = said.find(note)) {
+            const std::size_t start = said.rfind('\n', at);
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            said.erase(from, said.find('\n', at) + 1 - from);
+        }
+#endif
+        EXPECT_EQ(said, message);
+        EXPECT_EQ(readFileBytes(dir_.file("out.sqd")), oldSave_);
+        EXPECT_EQ(names(), before);
+    }
+    fs::remove(dir_.file("long.txt"));
+    fs::remove(dir_.file("longvek.txt"));
 }
 
 TEST_F(SafeOutput, NoSaveFileGoesToATerminal) {

@@ -4,8 +4,10 @@
 // (CRLF, LF, a lone CR and a 0x1A byte), paths are Shift_JIS under code page
 // 932, error texts are the C runtime's own, closed standard streams fail
 // when used, and an existing output is replaced only by complete content,
-// keeping what the file was, and waits for a program that holds it. Output
-// bytes are compared raw here.
+// keeping what the file was, waits for a program that holds it and else
+// writes over it in place, takes a path near MAX_PATH, and a run killed
+// with taskkill /f leaves no temporary file. Output bytes are compared raw
+// here.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -356,7 +358,7 @@ TEST_F(WindowsStreams, AReplacedOutputKeepsItsAttributesAndCreationTime) {
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
 
-TEST_F(WindowsStreams, AnOutputHeldByAnotherProgramIsReplacedOnceReleasedOrKept) {
+TEST_F(WindowsStreams, AnOutputHeldByAnotherProgramIsReplacedOnceReleasedOrWrittenInPlace) {
     const std::string old = "an earlier save\r\n";
     const std::string script = "a.sqd\t0\n";
     // Held without FILE_SHARE_DELETE, as a game or a virus scanner may hold
@@ -380,13 +382,88 @@ TEST_F(WindowsStreams, AnOutputHeldByAnotherProgramIsReplacedOnceReleasedOrKept)
     EXPECT_EQ(readFileBytes("out.sqd").size(), kSaveFileSize);
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 
+    // Held all along: once whole, the content is written over it in place,
+    // as a shell's > would write it, since the holder lets others write.
     writeFileBytes("out.sqd", asBytes(old));
     held = hold();
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const RawRun kept = rawRun({"-o", "out.sqd", "-m"}, script);
+    const RawRun inPlace = rawRun({"-o", "out.sqd", "-m"}, script);
     CloseHandle(held);
-    EXPECT_EQ(kept.err, message("fail to replace ", "out.sqd : ", EACCES));
-    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(inPlace.err, "");
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_TRUE(stamped(asText(readFileBytes("out.sqd"))) == stamped(rawRun({"-m"}, script).out));
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+}
+
+TEST_F(WindowsStreams, AnOutputNearMaxPathIsReplacedWhole) {
+    // A folder whose full path leaves the output 250 characters long: the
+    // temporary name beside it passes MAX_PATH.
+    const std::string here = std::filesystem::current_path().string();
+    ASSERT_LT(here.size(), 200u);
+    const std::string folder = here + "\\" + std::string(250 - 6 - here.size() - 1, 'd');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string save = folder + "\\a.sqd";
+    ASSERT_EQ(save.size(), 250u);
+    ASSERT_TRUE(CopyFileA("a.sqd", save.c_str(), FALSE));
+    // Edited in place from itself, and made anew.
+    const RawRun edited = rawRun({"-o", save, "-m"}, save + "\t1\n" + save + "\t0\n");
+    EXPECT_EQ(edited.err, "");
+    EXPECT_EQ(edited.status, 0);
+    EXPECT_EQ(rawRun({"-k", save}).out, crlf(save + "\t0\t7\tU2\n" + save + "\t1\t1\tU0\n" + save + "\t2\t4\tU1\n"));
+    const std::string made = folder + "\\b.sqd";
+    const RawRun fresh = rawRun({"-o", made, "-m"}, save + "\t1\n");
+    EXPECT_EQ(fresh.err, "");
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(readFileBytes(made).size(), kSaveFileSize);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.sqd", "b.sqd"})) << "a temporary file was left behind";
+}
+
+TEST_F(WindowsStreams, ARunEndedByTaskkillLeavesNoTemporaryFile) {
+    const std::string old = "an earlier save\r\n";
+    writeFileBytes("out.sqd", asBytes(old));
+    TempDir io;
+    // The script comes through a pipe that stays open: the run waits for it
+    // with its output started.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE err = CreateFileA(io.file("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "rostrix -o out.sqd -m";
+    ASSERT_TRUE(CreateProcessA(toolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(readEnd);
+    CloseHandle(err);
+    DWORD written = 0;
+    WriteFile(writeEnd, "a.sqd\t0\n", 8, &written, nullptr);
+    for (int tries = 0; tries < 500 && leftovers().empty(); ++tries) Sleep(10);
+    EXPECT_EQ(leftovers().size(), 1u) << "the run did not start its output";
+
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const int killed = runProgram({std::string(system) + "\\taskkill.exe", "/f", "/pid",
+                                   std::to_string(process.dwProcessId)},
+                                  "", io.file("taskkill.out"), io.file("taskkill.err"));
+    EXPECT_EQ(killed, 0) << asText(readFileBytes(io.file("taskkill.out")));
+    if (killed != 0) TerminateProcess(process.hProcess, 1);
+    // The run waits for the rest of its script: only the kill ends it.
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(writeEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
     EXPECT_TRUE(asText(readFileBytes("out.sqd")) == old);
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
