@@ -125,7 +125,12 @@ std::string besideName(const std::string& target) {
 
 }  // namespace
 
-bool canCreate(const char* path) {
+namespace {
+
+// Makes the missing file `path` the ordinary way and removes it at once:
+// whether it can be made, and the permission bits the system gives a new
+// file there (0666 less the umask, as the system applies it).
+bool probeNewFile(const char* path, mode_t* mode) {
     // No ending signal between making the file and removing it: it would be
     // left where there was none.
     sigset_t ending;
@@ -135,6 +140,8 @@ bool canCreate(const char* path) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     const int error = errno;
     if (fd != -1) {
+        struct stat status;
+        if (mode != nullptr && fstat(fd, &status) == 0) *mode = status.st_mode & 07777;
         close(fd);
         unlink(path);
     }
@@ -142,6 +149,10 @@ bool canCreate(const char* path) {
     errno = error;
     return fd != -1;
 }
+
+}  // namespace
+
+bool canCreate(const char* path) { return probeNewFile(path, nullptr); }
 
 std::FILE* createBeside(const std::string& target, bool binary, std::string* name) {
     struct stat status;
@@ -174,11 +185,13 @@ std::FILE* createBeside(const std::string& target, bool binary, std::string* nam
         }
         if (fchmod(fd, status.st_mode & 07777) != 0) error = errno;
     } else {
-        // What opening the missing target would have made: 0666 less the
-        // umask (mkstemp makes 0600).
-        const mode_t mask = umask(0);
-        umask(mask);
-        if (fchmod(fd, 0666 & ~mask) != 0) error = errno;
+        // What opening the missing target would have made (mkstemp makes
+        // 0600). Asked of the system by making it, not reckoned from the
+        // umask, which some systems report without applying it. Should the
+        // target appear meanwhile, the file stays the user's alone.
+        mode_t mode = 0600;
+        probeNewFile(target.c_str(), &mode);
+        if (fchmod(fd, mode) != 0) error = errno;
     }
     std::FILE* stream = error != 0 ? nullptr : fdopen(fd, binary ? "w+b" : "w+");
     if (stream == nullptr) {

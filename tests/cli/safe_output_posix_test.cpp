@@ -279,6 +279,17 @@ TEST_F(SafeOutput, ARunWithoutCompleteContentLeavesAMissingOutputMissing) {
     }
 }
 
+TEST_F(SafeOutput, ANewOutputGetsTheModeOfAnyNewFile) {
+    // As `> out.sqd` would make it: 0666 less the umask, whatever the
+    // system says the umask is.
+    const mode_t previous = ::umask(027);
+    const int status = runIn({"-o", "new.sqd", "-m", "team.txt"}, here());
+    ::umask(previous);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fs::status(dir_.file("new.sqd")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(SafeOutput, ASaveIsRearrangedInPlaceThroughALinkKeepingItsMode) {
     // -m: the teams swapped, written back over the save they come from.
     fs::create_symlink("a.sqd", dir_.file("link.sqd"));
