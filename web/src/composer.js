@@ -49,6 +49,18 @@ export function pick(ui, file, unit, name, byKeyboard) {
   }
 }
 
+/**
+ * Puts the picked unit down; returns it, to go back to.
+ * @param {UI} ui
+ * @returns {UnitRef | null}
+ */
+export function putDown(ui) {
+  const was = ui.picked;
+  ui.picked = null;
+  ui.pickedFrom = null;
+  return was;
+}
+
 // Puts the picked (or dragged) unit on a cell. A unit already on the grid
 // moves there; the pick is released.
 /**
@@ -119,9 +131,6 @@ export function add() {
   /** @type {import('./model.js').ComposedTeam} */
   const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
   if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
-  inputById('c-player').value = '';
-  inputById('c-name').value = '';
-  $('c-note').textContent = '';
-  return { ...b, teams: [...b.teams, team], slots: [] };
+  return { ...b, teams: [...b.teams, team], slots: [], typed: { player: inputById('c-player').value, name: inputById('c-name').value } };
 }
 
