@@ -212,14 +212,16 @@ function whyRefused(r, files, stderr) {
     ? new Set(Tool.list([before]).teams[0].flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size : 0;
   if (/Too many Team or VEK data!/.test(said) && placed) {
     const first = r.lines[0];
+    // A vek-script line with its first unit only, or a whole team.
     const single = r.task === '-b' ? [first.slice(0, 2 + 3)] : [first];
-    const teamLimit = trial(Array.from({ length: placed + 1 }, () => single[0])).status !== 0;
+    const made = trial(Array.from({ length: placed + 1 }, () => single[0])).files[r.out];
+    const teamLimit = !made || !made.length;
     if (teamLimit) return `a save holds ${placed} teams at most, as rostrix counts them (“add Team ${placed}” was its last): ${which} would be team ${placed + 1}.`;
   }
   if (!/Too many Team or VEK data!/.test(said)) {
     return `too many different units: the teams before ${which} use ${units}, and with those of ${which} they would be more than a save holds.`;
   }
-  return `a save holds ${units} different units at most at most, as rostrix counts them: the teams before ${which} use ${units} already, `
+  return `a save holds ${units} different units at most, as rostrix counts them: the teams before ${which} use ${units} already, `
     + `so ${which} cannot be added, even with units those teams already use.`;
 }
 
