@@ -313,6 +313,42 @@ export function namesKept(slots, player, name) {
   return Object.keys(notes).length ? notes : null;
 }
 
+/**
+ * A unit to try names with: the first of the composer, or of an open save.
+ * @returns {Slot[]}
+ */
+export function trySlots() {
+  if (Model.build().slots.length) return Model.build().slots;
+  for (const f of Model.open()) {
+    if (f.verdict !== 'ok') continue;
+    for (const t of f.teams) {
+      const k = t.regular ? t.slots.findIndex((x) => x.unit >= 0) : -1;
+      if (k >= 0) return [{ file: f.id, unit: t.slots[k].unit, cell: t.slots[k].cell, name: t.unitNames[k] }];
+    }
+  }
+  return [];
+}
+
+/** @type {{ player: number, name: number } | null} */
+let sizes = null;
+// How many bytes of each name the tool keeps, as a team made with long
+// names shows; the page holds no size of its own.
+/** @returns {{ player: number, name: number } | null} */
+export function nameSizes() {
+  if (sizes) return sizes;
+  const slots = trySlots();
+  if (!slots.length) return null;
+  const long = ascii('a'.repeat(200));
+  const team = { player: long, name: long, auto: null, slots };
+  const files = sourcesOf([slotColumns(slots)], {});
+  files[`${OWN}/sizes.txt`] = encode([vekLine(team)], 'posix').bytes;
+  const r = Tool.run(['-o', `${OWN}/sizes.sqd`, '-b', `${OWN}/sizes.txt`], files, { read: [`${OWN}/sizes.sqd`], share: true });
+  const save = r.files[`${OWN}/sizes.sqd`];
+  const [listed] = save && save.length ? Tool.list([save]).teams[0] : [];
+  if (listed && listed.regular) sizes = { player: listed.playerBytes.length, name: listed.nameBytes.length };
+  return sizes;
+}
+
 // A word of a command, quoted for the system's shell: sh takes anything
 // in single quotes; cmd splits words at spaces, commas, semicolons and
 // equals signs, and gives meaning to a few more characters (&, |, <, >,

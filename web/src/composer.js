@@ -110,6 +110,21 @@ export function typedNames() {
   return out;
 }
 
+// As a name is typed, its note says how long it may be and what the tool
+// would save of it, both as the tool shows them.
+export function namesAsTyped() {
+  const names = typedNames();
+  if (!names) return;
+  const slots = Build.trySlots();
+  const sizes = Build.nameSizes();
+  const kept = slots.length ? Build.namesKept(slots, names.player, names.name) : null;
+  for (const [id, key] of /** @type {const} */ ([['c-player', 'player'], ['c-name', 'name']])) {
+    const size = sizes ? `Up to ${Math.floor(sizes[key] / 2)} Japanese or ${sizes[key]} Latin characters.` : '';
+    const said = kept && kept[key] ? ` ${kept[key].replace(/^r/, 'R')}` : '';
+    $(`${id}-note`).textContent = `${size}${said}`.trim();
+  }
+}
+
 // The build with the composed team added, or null after a note saying why
 // not. The tool itself says whether it keeps the names as typed.
 /** @returns {NewSave | null} */

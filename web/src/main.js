@@ -325,8 +325,8 @@ function wire() {
     const b = Model.build();
     change(b.slots.length ? { ...b, slots: [] } : null, 'the grid cleared');
   });
-  $('c-player').addEventListener('input', Composer.typedNames);
-  $('c-name').addEventListener('input', Composer.typedNames);
+  $('c-player').addEventListener('input', Composer.namesAsTyped);
+  $('c-name').addEventListener('input', Composer.namesAsTyped);
   for (const r of /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('input[name=repair]'))) {
     r.addEventListener('change', () => change({ ...Model.build(), repair: r.value }, `units that share a cell moving with ${r.value}`));
   }

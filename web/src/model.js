@@ -189,8 +189,9 @@ export function addFile(given, bytes, size, facts) {
 /** @param {OpenFile} file */
 export function closeFile(file) {
   /** @param {Build} b */
-  const text = (b) => JSON.stringify(b, (k, v) => (v instanceof Uint8Array ? Array.from(v) : v));
-  // Steps left that would change nothing are dropped too.
+  const text = (b) => JSON.stringify(b, (k, v) => (k === 'step' || k === 'typed' ? undefined : v instanceof Uint8Array ? Array.from(v) : v));
+  // Steps left that would change nothing are dropped too (whatever they
+  // were called).
   /**
    * @param {Build[]} list
    * @param {Build} next

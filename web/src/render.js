@@ -354,7 +354,7 @@ function composer(b, picked) {
       // slot and its own Remove.
       node.append(el('button', {
         type: 'button', class: here.length > 1 ? 'chip shared' : 'chip', 'data-file': s.file, 'data-unit': s.unit,
-        'aria-label': `${s.k}. ${unitLabel(s.name)}, slot ${s.k}: Remove it from cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
+        'aria-label': `${s.k}. ${unitLabel(s.name)} Remove: slot ${s.k}, take it off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
       }, `${s.k}. ${unitLabel(s.name)} `, el('span', { class: 'remove', text: 'Remove' })));
     }
     node.addEventListener('dragover', (event) => {

@@ -59,6 +59,17 @@ test('an add the tool would refuse is not made, and the page says why beside the
   await tab.close();
 });
 
+test('a name field says, as it is typed, how long the name may be and what the tool would save of it', async () => {
+  const { tab } = await h.openPage(browser, { height: 2300 });
+  await h.loadSamples(tab);
+  await tab.type('#c-name', 'Lancelot of the Lake, Knight');
+  assert.deepEqual(await h.shownTexts(tab, '#c-name-note'),
+    ['Up to 12 Japanese or 25 Latin characters. Rostrix would save it as “Lancelot of the Lake, Kni”.']);
+  await tab.type('#c-player', 'Xenia');
+  assert.deepEqual(await h.shownTexts(tab, '#c-player-note'), ['Up to 19 Japanese or 39 Latin characters.']);
+  await tab.close();
+});
+
 test('Undo and Redo name the step, and undoing an added composed team gives back its typed names', async () => {
   const { tab } = await h.openPage(browser, { height: 2300 });
   await h.loadSamples(tab);
