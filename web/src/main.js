@@ -316,7 +316,12 @@ function wire() {
     inputById('c-player').value = '';
     inputById('c-name').value = '';
     $('c-note').textContent = '';
-    Render.toast(`Added the composed team as team ${n} of the new save.`);
+    // The note says which units the tool moved apart, as it lists the save.
+    const listed = result.ok && result.teams ? result.teams[n] : undefined;
+    const composed = /** @type {import('./model.js').ComposedTeam} */ (next.teams[n]);
+    const moved = listed ? composed.slots.flatMap((s, k) => (listed.slots[k] && listed.slots[k].cell >= 0 && listed.slots[k].cell !== s.cell
+      ? [`${unitName(s.name)} from cell ${s.cell} to cell ${listed.slots[k].cell}`] : [])) : [];
+    Render.toast(`Added the composed team as team ${n} of the new save.${moved.length ? ` rostrix moved ${moved.join(', ')}.` : ''}`);
     // The keyboard goes to the new team in the list.
     /** @type {HTMLElement | null} */ (document.querySelector(`#team-list li[data-i="${n}"]`))?.focus();
   });

@@ -28,6 +28,7 @@ test('three units on one cell are all shown, each with its slot and Remove; the 
   for (const unit of [0, 1, 2]) await h.placeByMouse(tab, 0, unit, 4);
   assert.deepEqual(await chips(tab), ['0. ナイト Remove', '1. 騎士団長 Remove', '2. Lancelot Remove']);
   await h.press(tab, 'Add composed team');
+  assert.match((await h.shownTexts(tab, '#toast')).join(), /^Added the composed team as team 0 of the new save\. rostrix moved 騎士団長 from cell 4 to cell [35], Lancelot from cell 4 to cell [35]\.$/);
   const [text] = await teamTexts(tab);
   // The tool moves two of them within the row: the list says so.
   assert.match(text, /slot 0 ナイト on cell 4, slot 1 騎士団長 on cell [35] \(moved from cell 4\), slot 2 Lancelot on cell [35] \(moved from cell 4\)$/);
