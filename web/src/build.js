@@ -179,8 +179,12 @@ function sourcesOf(lines, made) {
   return files;
 }
 
-// Plain words beside the tool's own message when it refuses a build.
-// The tool says how many teams it had placed when -V is given.
+// Plain words beside the tool's own message when it refuses a build, with
+// the limit as the tool shows it: with -V it says "add Team N" for each team
+// it places, and the teams it placed, built alone and listed, hold as many
+// units as it took. Its message names no number, and is the same for both
+// limits at the start of a line: a build of one more team than it placed,
+// each of a single unit, tells which limit was met.
 /**
  * @param {Run} r
  * @param {Record<string, Uint8Array>} files
@@ -191,12 +195,34 @@ function whyRefused(r, files, stderr) {
   const said = Sjis.decode(stderr);
   if (!/Too many (Team or )?VEK data!/.test(said)) return '';
   const verbose = Tool.run(['-V', ...argv(r)], files, { share: true });
-  const placed = (Sjis.decode(verbose.stderr).match(/^add Team \d+:/gm) || []).length;
+  const added = [...Sjis.decode(verbose.stderr).matchAll(/^add Team (\d+):/gm)].map((m) => Number(m[1]));
+  const placed = added.length ? added[added.length - 1] : 0;
   const team = r.places[placed];
-  const which = team === undefined ? '' : `team ${team}`;
-  if (/Too many Team or VEK data!/.test(said) && placed === 16) return `more than 16 teams: ${which} is the 17th.`;
-  return `more than 32 units: the teams before ${which || 'it'} use 32 different units, the most a save holds, `
-    + `so ${which || 'the next team'} cannot be added, even with units those teams already use.`;
+  const which = team === undefined ? 'the next team' : `team ${team}`;
+  /**
+   * A trial run of `lines` in place of the run's own.
+   * @param {Column[][]} lines
+   */
+  const trial = (lines) => {
+    const trialFiles = { ...files, [r.script]: encode(lines, 'posix').bytes };
+    return Tool.run(argv(r), trialFiles, { read: [r.out], share: true });
+  };
+  const before = placed ? trial(r.lines.slice(0, placed)).files[r.out] : undefined;
+  const units = before && before.length
+    ? new Set(Tool.list([before]).teams[0].flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size : 0;
+  if (/Too many Team or VEK data!/.test(said) && placed) {
+    const first = r.lines[0];
+    // A vek-script line with its first unit only, or a whole team.
+    const single = r.task === '-b' ? [first.slice(0, 2 + 3)] : [first];
+    const made = trial(Array.from({ length: placed + 1 }, () => single[0])).files[r.out];
+    const teamLimit = !made || !made.length;
+    if (teamLimit) return `a save holds ${placed} teams at most, as rostrix counts them (“add Team ${placed}” was its last): ${which} would be team ${placed + 1}.`;
+  }
+  if (!/Too many Team or VEK data!/.test(said)) {
+    return `too many different units: the teams before ${which} use ${units}, and with those of ${which} they would be more than a save holds.`;
+  }
+  return `a save holds ${units} different units at most, as rostrix counts them: the teams before ${which} use ${units} already, `
+    + `so ${which} cannot be added, even with units those teams already use.`;
 }
 
 // Makes build `b` with the tool, as the shown commands would: the save,
@@ -237,9 +263,9 @@ export function make(b) {
   return { runs, ok: true, save, teams, units, messages };
 }
 
-// The page's own files in a run go in a folder that no open file can be
-// named after, as open files' names hold no "/".
-const OWN = '.page';
+// The page's own files in a run go in a folder of its own, which no open
+// file is named after.
+const OWN = Model.OWN;
 
 /**
  * The automatic name the tool gives a composed team under `option`.
@@ -287,6 +313,42 @@ export function namesKept(slots, player, name) {
   return Object.keys(notes).length ? notes : null;
 }
 
+/**
+ * A unit to try names with: the first of the composer, or of an open save.
+ * @returns {Slot[]}
+ */
+export function trySlots() {
+  if (Model.build().slots.length) return Model.build().slots;
+  for (const f of Model.open()) {
+    if (f.verdict !== 'ok') continue;
+    for (const t of f.teams) {
+      const k = t.regular ? t.slots.findIndex((x) => x.unit >= 0) : -1;
+      if (k >= 0) return [{ file: f.id, unit: t.slots[k].unit, cell: t.slots[k].cell, name: t.unitNames[k] }];
+    }
+  }
+  return [];
+}
+
+/** @type {{ player: number, name: number } | null} */
+let sizes = null;
+// How many bytes of each name the tool keeps, as a team made with long
+// names shows; the page holds no size of its own.
+/** @returns {{ player: number, name: number } | null} */
+export function nameSizes() {
+  if (sizes) return sizes;
+  const slots = trySlots();
+  if (!slots.length) return null;
+  const long = ascii('a'.repeat(200));
+  const team = { player: long, name: long, auto: null, slots };
+  const files = sourcesOf([slotColumns(slots)], {});
+  files[`${OWN}/sizes.txt`] = encode([vekLine(team)], 'posix').bytes;
+  const r = Tool.run(['-o', `${OWN}/sizes.sqd`, '-b', `${OWN}/sizes.txt`], files, { read: [`${OWN}/sizes.sqd`], share: true });
+  const save = r.files[`${OWN}/sizes.sqd`];
+  const [listed] = save && save.length ? Tool.list([save]).teams[0] : [];
+  if (listed && listed.regular) sizes = { player: listed.playerBytes.length, name: listed.nameBytes.length };
+  return sizes;
+}
+
 // A word of a command, quoted for the system's shell: sh takes anything
 // in single quotes; cmd splits words at spaces, commas, semicolons and
 // equals signs, and gives meaning to a few more characters (&, |, <, >,
@@ -299,6 +361,21 @@ function quote(word, system) {
   if (system === 'windows') return /^[A-Za-z0-9_.:/\\+@\-\u0080-\uffff]+$/u.test(word) ? word : `"${word.replace(/"/g, '""')}"`;
   return /^[A-Za-z0-9_.,:/+=@%\-\u0080-\uffff]+$/u.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`;
 }
+// cmd reads %NAME% as a variable even inside double quotes, and no quoting
+// keeps it from doing so on a command line typed at its prompt: a command
+// for Windows with a "%" in a name is not shown.
+/**
+ * Why a run's command cannot be given for `system`, or ''.
+ * @param {Run} r
+ * @param {string} system
+ * @returns {string}
+ */
+export function commandProblem(r, system) {
+  const word = argv(r).find((w) => w.includes('%'));
+  if (system !== 'windows' || !word) return '';
+  return `No command for Windows: cmd would read the “%” in “${word}” as the start of a variable and write another file. Choose a name without “%”.`;
+}
+
 /**
  * A run's command line, as the system's shell takes it.
  * @param {Run} r

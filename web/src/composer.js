@@ -49,6 +49,18 @@ export function pick(ui, file, unit, name, byKeyboard) {
   }
 }
 
+/**
+ * Puts the picked unit down; returns it, to go back to.
+ * @param {UI} ui
+ * @returns {UnitRef | null}
+ */
+export function putDown(ui) {
+  const was = ui.picked;
+  ui.picked = null;
+  ui.pickedFrom = null;
+  return was;
+}
+
 // Puts the picked (or dragged) unit on a cell. A unit already on the grid
 // moves there; the pick is released.
 /**
@@ -98,6 +110,21 @@ export function typedNames() {
   return out;
 }
 
+// As a name is typed, its note says how long it may be and what the tool
+// would save of it, both as the tool shows them.
+export function namesAsTyped() {
+  const names = typedNames();
+  if (!names) return;
+  const slots = Build.trySlots();
+  const sizes = Build.nameSizes();
+  const kept = slots.length ? Build.namesKept(slots, names.player, names.name) : null;
+  for (const [id, key] of /** @type {const} */ ([['c-player', 'player'], ['c-name', 'name']])) {
+    const size = sizes ? `Up to ${Math.floor(sizes[key] / 2)} Japanese or ${sizes[key]} Latin characters.` : '';
+    const said = kept && kept[key] ? ` ${kept[key].replace(/^r/, 'R')}` : '';
+    $(`${id}-note`).textContent = `${size}${said}`.trim();
+  }
+}
+
 // The build with the composed team added, or null after a note saying why
 // not. The tool itself says whether it keeps the names as typed.
 /** @returns {NewSave | null} */
@@ -119,9 +146,6 @@ export function add() {
   /** @type {import('./model.js').ComposedTeam} */
   const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
   if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
-  inputById('c-player').value = '';
-  inputById('c-name').value = '';
-  $('c-note').textContent = '';
-  return { ...b, teams: [...b.teams, team], slots: [] };
+  return { ...b, teams: [...b.teams, team], slots: [], typed: { player: inputById('c-player').value, name: inputById('c-name').value } };
 }
 

@@ -25,12 +25,39 @@ const LARGEST = 64 * 1024 * 1024;     // a file this large is not opened: no sav
 
 function redraw() { Render.build(Model.build(), result, ui); }
 function remake() { result = Build.make(Model.build()); redraw(); }
-/** @param {NewSave | null} next */
-function change(next) {
+/**
+ * Makes `next` the new save, as the step `step` (named in the notes of
+ * Undo and Redo).
+ * @param {NewSave | null} next
+ * @param {string} [step]
+ */
+function change(next, step = 'a change') {
   if (!next || next === Model.build()) { redraw(); return; }
-  Model.change(next);
+  Model.change({ ...next, step });
   remake();
 }
+
+// An add is first tried: when the tool would refuse the build with it, and
+// takes the build as it stands, the add is not made, and `note` says why.
+/**
+ * @param {NewSave} next
+ * @param {string} step
+ * @param {(why: string) => void} note
+ * @returns {boolean} whether the add was made
+ */
+function tryAdd(next, step, note) {
+  const trial = Build.make({ ...next, step });
+  if (!trial.ok && !trial.empty && !trial.problem && trial.why && (result.ok || result.empty)) {
+    note(`Not added: rostrix would refuse the new save with it: ${trial.why}`);
+    return false;
+  }
+  Model.change({ ...next, step });
+  result = trial;
+  redraw();
+  return true;
+}
+/** @param {string} name */
+const unitName = (name) => (name === '' ? '(no name)' : name);
 
 // ------------------------------------------------------------ opening
 // Files are opened a batch at a time, the first batch small, and the page
@@ -155,7 +182,7 @@ const handlers = {
       Render.toast(`${file.name} stays open: the new save uses its units. Remove them first.`);
       return;
     }
-    if (ui.picked && ui.picked.file === file.id) ui.picked = null;
+    if (ui.picked && ui.picked.file === file.id) Composer.putDown(ui);
     Model.closeFile(file);
     Render.removeFile(file);
     Render.toast(`Closed ${file.name}.`);
@@ -169,15 +196,17 @@ const handlers = {
   place(cell, dragged) {
     const done = Composer.place(ui, cell, dragged);
     if (!done) { redraw(); return; }
-    change(done.build);
-    // From the keyboard, back to the unit that was picked.
-    if (done.back) {
-      showView('files');
-      /** @type {HTMLElement | null} */ (document.querySelector(`button.unit[data-file="${done.back.file}"][data-unit="${done.back.unit}"]`))?.focus();
+    const slot = done.build.slots.find((s) => s.cell === cell && !Model.build().slots.some((o) => o.file === s.file && o.unit === s.unit && o.cell === cell));
+    change(done.build, slot ? `${unitName(slot.name)} placed on cell ${cell}` : `a unit placed on cell ${cell}`);
+    // The keyboard stays with the unit just placed, in the composer.
+    if (slot) {
+      showView('build');
+      /** @type {HTMLElement | null} */ ($('composer').querySelector(`.chip[data-file="${slot.file}"][data-unit="${slot.unit}"]`))?.focus();
     }
   },
   unplace(k, cell) {
-    change(Composer.unplace(k));
+    const slot = Model.build().slots[k];
+    change(Composer.unplace(k), `${unitName(slot ? slot.name : '')} taken off cell ${cell}`);
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
   addWhole(file, team, button) {
@@ -188,7 +217,15 @@ const handlers = {
       return;
     }
     const b = Model.build();
-    change({ ...b, teams: [...b.teams, { kind: 'whole', file: file.id, index: team.index }] });
+    const card = button.closest('.card');
+    card?.querySelector('.refused')?.remove();
+    const step = `${team.name || '(no name)'} of ${file.name} added as team ${b.teams.length}`;
+    const made = tryAdd({ ...b, teams: [...b.teams, { kind: 'whole', file: file.id, index: team.index }] }, step, (why) => {
+      const p = el('p', { class: 'note refused', role: 'alert', text: why });
+      if (card) button.parentElement?.after(p);
+      Render.toast(why);
+    });
+    if (!made) return;
     Render.toast(`Added ${team.name || '(no name)'} of ${file.name} as team ${b.teams.length} of the new save.`);
     button.classList.add('added');
     setTimeout(() => button.classList.remove('added'), 1200);
@@ -198,7 +235,7 @@ const handlers = {
     const teams = b.teams.slice();
     const [t] = teams.splice(from, 1);
     teams.splice(to, 0, t);
-    change({ ...b, teams });
+    change({ ...b, teams }, `team ${from} moved ${what}`);
     // The keyboard stays with the moved team: on the same button, or on
     // the other one once the team reaches the top or the bottom.
     const other = what === 'up' ? 'down' : 'up';
@@ -209,22 +246,41 @@ const handlers = {
   },
   remove(i) {
     const b = Model.build();
-    change({ ...b, teams: b.teams.filter((_, k) => k !== i) });
+    change({ ...b, teams: b.teams.filter((_, k) => k !== i) }, `team ${i} removed`);
     Render.toast(`Removed team ${i}. Undo brings it back.`);
     const list = $('team-list');
     (/** @type {HTMLElement | null} */ (list.querySelector(`button[data-i="${Math.min(i, b.teams.length - 2)}"][data-what="remove"]`)) || $('compose-heading')).focus();
   },
 };
 
-function undo() { if (Model.undo()) { ui.picked = null; remake(); Render.toast('Undone.'); } }
-function redo() { if (Model.redo()) { ui.picked = null; remake(); Render.toast('Redone.'); } }
+// The notes of Undo and Redo name the step. Undoing the add of a composed
+// team gives the composer back its names as they were typed.
+function undo() {
+  const was = Model.build();
+  if (!Model.undo()) return;
+  Composer.putDown(ui);
+  if (was.typed) {
+    inputById('c-player').value = was.typed.player;
+    inputById('c-name').value = was.typed.name;
+  }
+  remake();
+  Render.toast(`Undone: ${was.step || 'a change'}.`);
+}
+function redo() {
+  if (!Model.redo()) return;
+  Composer.putDown(ui);
+  const now = Model.build();
+  if (now.typed) { inputById('c-player').value = ''; inputById('c-name').value = ''; }
+  remake();
+  Render.toast(`Redone: ${now.step || 'a change'}.`);
+}
 
 /** @param {string} option */
 function setAuto(option) {
   const b = Model.build();
   const teams = b.teams.map((t) => (t.kind === 'composed' && !t.name.length
     ? { ...t, auto: option ? Build.autoName(t, option) : null } : t));
-  change({ ...b, auto: option, teams });
+  change({ ...b, auto: option, teams }, option ? `automatic names ${option} chosen` : 'automatic names left off');
 }
 
 function downloadSave() {
@@ -253,23 +309,37 @@ function wire() {
   $('filter').addEventListener('input', () => Render.applyFilter(inputById('filter').value));
   $('c-add').addEventListener('click', () => {
     const next = Composer.add();
-    if (next) { change(next); Render.toast(`Added the composed team as team ${next.teams.length - 1} of the new save.`); }
+    if (!next) return;
+    const n = next.teams.length - 1;
+    const made = tryAdd(next, `composed team added as team ${n}`, (why) => { $('c-note').textContent = why; });
+    if (!made) return;
+    inputById('c-player').value = '';
+    inputById('c-name').value = '';
+    $('c-note').textContent = '';
+    // The note says which units the tool moved apart, as it lists the save.
+    const listed = result.ok && result.teams ? result.teams[n] : undefined;
+    const composed = /** @type {import('./model.js').ComposedTeam} */ (next.teams[n]);
+    const moved = listed ? composed.slots.flatMap((s, k) => (listed.slots[k] && listed.slots[k].cell >= 0 && listed.slots[k].cell !== s.cell
+      ? [`${unitName(s.name)} from cell ${s.cell} to cell ${listed.slots[k].cell}`] : [])) : [];
+    Render.toast(`Added the composed team as team ${n} of the new save.${moved.length ? ` rostrix moved ${moved.join(', ')}.` : ''}`);
+    // The keyboard goes to the new team in the list.
+    /** @type {HTMLElement | null} */ (document.querySelector(`#team-list li[data-i="${n}"]`))?.focus();
   });
   $('c-clear').addEventListener('click', () => {
-    ui.picked = null;
+    Composer.putDown(ui);
     const b = Model.build();
-    change(b.slots.length ? { ...b, slots: [] } : null);
+    change(b.slots.length ? { ...b, slots: [] } : null, 'the grid cleared');
   });
-  $('c-player').addEventListener('input', Composer.typedNames);
-  $('c-name').addEventListener('input', Composer.typedNames);
+  $('c-player').addEventListener('input', Composer.namesAsTyped);
+  $('c-name').addEventListener('input', Composer.namesAsTyped);
   for (const r of /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('input[name=repair]'))) {
-    r.addEventListener('change', () => change({ ...Model.build(), repair: r.value }));
+    r.addEventListener('change', () => change({ ...Model.build(), repair: r.value }, `units that share a cell moving with ${r.value}`));
   }
   for (const r of /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('input[name=system]'))) {
     r.addEventListener('change', () => { ui.system = r.value; redraw(); });
   }
   $('auto-name').addEventListener('change', () => setAuto(selectById('auto-name').value));
-  $('out-name').addEventListener('change', () => change({ ...Model.build(), outName: inputById('out-name').value }));
+  $('out-name').addEventListener('change', () => change({ ...Model.build(), outName: inputById('out-name').value }, `the file name “${inputById('out-name').value}”`));
   $('out-name').addEventListener('input', () => {
     // Each keystroke redraws the commands; the name joins the history once
     // it is left.
@@ -300,7 +370,14 @@ function wire() {
   }
   document.addEventListener('keydown', (e) => {
     const typing = e.target instanceof HTMLInputElement && !['radio', 'checkbox'].includes(e.target.type);
-    if (e.key === 'Escape' && ui.picked) { ui.picked = null; redraw(); return; }
+    if (e.key === 'Escape' && ui.picked) {
+      // The keyboard goes back to the unit that was picked.
+      const was = /** @type {import('./composer.js').UnitRef} */ (Composer.putDown(ui));
+      redraw();
+      showView('files');
+      /** @type {HTMLElement | null} */ (document.querySelector(`button.unit[data-file="${was.file}"][data-unit="${was.unit}"]`))?.focus();
+      return;
+    }
     if (!(e.ctrlKey || e.metaKey) || typing) return;
     const key = e.key.toLowerCase();
     if (key === 'z' && !e.shiftKey) { e.preventDefault(); undo(); } else if ((key === 'z' && e.shiftKey) || key === 'y') { e.preventDefault(); redo(); }

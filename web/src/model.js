@@ -33,8 +33,10 @@
 
 /**
  * A build of the new save: its teams, the composer's slots, the option
- * that moves units apart, the automatic-name option and the file name.
- * @typedef {{ teams: NewTeam[], slots: Slot[], repair: string, auto: string, outName: string }} Build
+ * that moves units apart, the automatic-name option and the file name;
+ * `step` names the change that made it, and `typed` holds the names that
+ * were typed in the composer when that change took them.
+ * @typedef {{ teams: NewTeam[], slots: Slot[], repair: string, auto: string, outName: string, step?: string, typed?: { player: string, name: string } }} Build
  */
 
 /**
@@ -136,9 +138,14 @@ export function sameBytesAs(bytes) {
   return (byKey.get(key) || []).find((f) => !f.closed && f.bytes.length === bytes.length && f.bytes.every((b, i) => b === bytes[i]));
 }
 
+// The folder the page's own runs keep their files in: no open file takes
+// its name, so the page's files and the player's never meet.
+export const OWN = '.page';
+
 // A name to use in scripts and in the tool's directory: control
 // characters would break a script line, "/" names a folder, "-" on the
-// command line is standard input, and two open files may not share a name.
+// command line is standard input, two open files may not share a name, and
+// none takes the name of the page's own folder.
 /**
  * @param {string} name
  * @param {Set<string>} taken
@@ -147,7 +154,7 @@ function usableName(name, taken) {
   let base = Array.from(name, (ch) => (/** @type {number} */ (ch.codePointAt(0)) < 0x20 || ch === '\x7f' || ch === '/' || ch === '\\' ? '_' : ch)).join('');
   if (['', '.', '..', '-', '--'].includes(base)) base = `file${base}`;
   let candidate = base;
-  for (let n = 2; taken.has(candidate); n++) {
+  for (let n = 2; taken.has(candidate) || candidate === OWN; n++) {
     const dot = base.lastIndexOf('.');
     candidate = dot > 0 ? `${base.slice(0, dot)}-${n}${base.slice(dot)}` : `${base}-${n}`;
   }
@@ -182,8 +189,9 @@ export function addFile(given, bytes, size, facts) {
 /** @param {OpenFile} file */
 export function closeFile(file) {
   /** @param {Build} b */
-  const text = (b) => JSON.stringify(b, (k, v) => (v instanceof Uint8Array ? Array.from(v) : v));
-  // Steps left that would change nothing are dropped too.
+  const text = (b) => JSON.stringify(b, (k, v) => (k === 'step' || k === 'typed' ? undefined : v instanceof Uint8Array ? Array.from(v) : v));
+  // Steps left that would change nothing are dropped too (whatever they
+  // were called).
   /**
    * @param {Build[]} list
    * @param {Build} next

@@ -6,6 +6,7 @@
 import * as Sjis from './sjis.js';
 import * as Model from './model.js';
 import * as Build from './build.js';
+import { UNSHOWABLE } from './listing.js';
 import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
 
 /** @typedef {import('./model.js').OpenFile} OpenFile */
@@ -263,9 +264,11 @@ function card(team, file, interactive) {
   const node = el('article', { class: 'card', 'aria-label': `Team ${team.index}: ${title}` },
     el('h4', { text: `${team.index}. ${title}` }),
     el('p', { class: 'who', text: `player ${team.player}` }),
-    grid(team, file, interactive));
-  if (!team.regular) node.append(el('p', { class: 'note', text: 'Its names hold tab bytes and cannot be shown one by one.' }));
-  if (interactive) {
+    grid(team, file, interactive && team.regular));
+  // A team whose names break the tool's lines is not added: the page could
+  // not say what it adds.
+  if (!team.regular) node.append(el('p', { class: 'note unshowable', text: `This team has ${UNSHOWABLE}: they hold tabs or line feeds. It cannot be added here.` }));
+  if (interactive && team.regular) {
     node.append(el('div', { class: 'row' }, el('button', {
       type: 'button', class: 'add', text: 'Add team',
       'aria-label': `Add team ${team.index}, ${title}, of ${file.name} to the new save`,
@@ -290,8 +293,11 @@ export function markPicked(picked = state.picked) {
 }
 
 // ----------------------------------------------------------- the build
-/** @param {import('./model.js').NewTeam} t */
-function teamText(t) {
+/**
+ * @param {import('./model.js').NewTeam} t
+ * @param {ListedTeam} [made] the team as the tool put it in the new save
+ */
+function teamText(t, made) {
   if (t.kind === 'whole') {
     const file = Model.fileById(t.file);
     const team = /** @type {ListedTeam} */ (file.teams.find((x) => x.index === t.index));
@@ -299,17 +305,23 @@ function teamText(t) {
   }
   const name = t.name.length ? Sjis.decode(t.name) : t.auto && t.auto.length ? `${Sjis.decode(t.auto)} (automatic)` : '(no name)';
   const player = t.player.length ? Sjis.decode(t.player) : 'default player';
-  return `${name} (${player}): ${t.slots.map((s, k) => `slot ${k} ${unitLabel(s.name)} on cell ${s.cell}`).join(', ')}`;
+  // The cells are those the save really gets, which the repair may have
+  // changed, as the tool lists them.
+  const cellOf = (/** @type {number} */ k) => (made && made.slots[k] && made.slots[k].cell >= 0 ? made.slots[k].cell : t.slots[k].cell);
+  return `${name} (${player}): ${t.slots.map((s, k) => `slot ${k} ${unitLabel(s.name)} on cell ${cellOf(k)}${cellOf(k) !== s.cell ? ` (moved from cell ${s.cell})` : ''}`).join(', ')}`;
 }
 
-/** @param {import('./model.js').Build} b */
-function teamList(b) {
+/**
+ * @param {import('./model.js').Build} b
+ * @param {ListedTeam[] | undefined} made the teams of the new save as the tool lists them
+ */
+function teamList(b, made) {
   const list = $('team-list');
   list.textContent = '';
   b.teams.forEach((t, i) => {
     const label = `team ${i}`;
-    list.append(el('li', { 'data-i': i },
-      el('span', { class: 'what', text: teamText(t) }),
+    list.append(el('li', { 'data-i': i, tabindex: '-1' },
+      el('span', { class: 'what', text: teamText(t, made && made[i]) }),
       el('div', { class: 'row' },
         el('button', { type: 'button', text: 'Up', disabled: i === 0, 'data-i': i, 'data-what': 'up', 'aria-label': `Move ${label} up`, onclick: () => handlers().move(i, i - 1, 'up') }),
         el('button', { type: 'button', text: 'Down', disabled: i === b.teams.length - 1, 'data-i': i, 'data-what': 'down', 'aria-label': `Move ${label} down`, onclick: () => handlers().move(i, i + 1, 'down') }),
@@ -338,10 +350,12 @@ function composer(b, picked) {
     for (const s of here) {
       // The name a screen reader says begins with the text on the chip,
       // so that a player who speaks the visible text reaches it.
+      // Every unit on the cell is shown, one under the other, with its
+      // slot and its own Remove.
       node.append(el('button', {
-        type: 'button', class: here.length > 1 ? 'chip shared' : 'chip',
-        'aria-label': `${s.k}. ${unitLabel(s.name)}: take it off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
-      }, `${s.k}. ${unitLabel(s.name)} `, el('span', { 'aria-hidden': 'true', text: '×' })));
+        type: 'button', class: here.length > 1 ? 'chip shared' : 'chip', 'data-file': s.file, 'data-unit': s.unit,
+        'aria-label': `${s.k}. ${unitLabel(s.name)} Remove: slot ${s.k}, take it off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
+      }, `${s.k}. ${unitLabel(s.name)} `, el('span', { class: 'remove', text: 'Remove' })));
     }
     node.addEventListener('dragover', (event) => {
       if (event.dataTransfer && event.dataTransfer.types.includes('application/x-rostrix-unit')) {
@@ -377,7 +391,7 @@ function composer(b, picked) {
  * @param {UI} ui
  */
 export function build(b, result, ui) {
-  teamList(b);
+  teamList(b, result.ok ? result.teams : undefined);
   composer(b, ui.picked);
   markPicked(ui.picked);
   buttonById('undo').disabled = !Model.canUndo();
@@ -407,7 +421,8 @@ export function build(b, result, ui) {
   /** @type {Set<string>} */
   const unsayable = new Set();
   for (const r of result.runs) {
-    commands.append(el('p', { class: 'command' }, el('code', { text: Build.command(r, ui.system) })));
+    const problem = Build.commandProblem(r, ui.system);
+    commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : el('p', { class: 'command' }, el('code', { text: Build.command(r, ui.system) })));
     const encoded = Build.encode(r.lines, ui.system);
     encoded.unsayable.forEach((n) => unsayable.add(n));
     scripts.append(el('h4', { text: r.script }),

@@ -63,7 +63,8 @@ function faults(tab, width) {
       const size = parseFloat(getComputedStyle(n).fontSize);
       if (size < 14) out.push(`text “${t.textContent.trim().slice(0, 20)}” is ${size} px`);
     }
-    for (const g of document.querySelectorAll('.grid')) {
+    // The composer's cells grow to show every unit on them; the others are square.
+    for (const g of document.querySelectorAll('.grid:not(.composer)')) {
       if (!shown(g)) continue;
       for (const c of g.querySelectorAll('.cell')) {
         const r = c.getBoundingClientRect();

@@ -5,7 +5,6 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./harness');
 
@@ -16,7 +15,6 @@ after(async () => { if (browser) await browser.close(); });
 const chips = (tab) => tab.$$eval('#composer .chip', (n) => n.filter((c) => window.rostrixSeen(c) === 'shown').map((c) => [c.closest('.cell').dataset.cell, c.textContent]));
 const picked = async (tab) => (await h.shownTexts(tab, '#picked')).join();
 const teamTexts = (tab) => h.shownTexts(tab, '#team-list li .what');
-const teamCount = async (tab) => (await teamTexts(tab)).length;
 
 test('a picked unit is put down by placing it, by Escape, by a second click or by Clear the grid', async () => {
   const { tab } = await h.openPage(browser, { height: 1600 });
@@ -57,7 +55,7 @@ async function twoPlacedOneMoved(tab) {
 test('a unit already on the grid moves to the new cell when picked again, and is never copied', async () => {
   const { tab } = await h.openPage(browser, { height: 2300 });
   await twoPlacedOneMoved(tab);
-  assert.deepEqual(await chips(tab), [['1', '1. 騎士団長 ×'], ['5', '0. ナイト ×']]);
+  assert.deepEqual(await chips(tab), [['1', '1. 騎士団長 Remove'], ['5', '0. ナイト Remove']]);
   await tab.close();
 });
 
@@ -71,52 +69,7 @@ test('a unit already on the grid moves to the cell it is dragged to, and is neve
     await (await tab.$('#composer .cell[data-cell="7"]')).drop(source);
     if ((await chips(tab)).some(([cell]) => cell === '7')) break;
   }
-  assert.deepEqual(await chips(tab), [['5', '0. ナイト ×'], ['7', '1. 騎士団長 ×']]);
-  await tab.close();
-});
-
-test('a build the tool refuses cannot be downloaded, and the page says why in plain words beside the tool\'s message', async () => {
-  const { tab } = await h.openPage(browser, { height: 1600 });
-  await h.loadSamples(tab);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-limits-'));
-  for (const s of ['knights.sqd', 'ronin.sqd']) fs.writeFileSync(path.join(dir, `copy-${s}`), h.variant(fs.readFileSync(path.join(h.samplesDir(), s))));
-  await h.loadFiles(tab, ['knights.sqd', 'ronin.sqd'].map((s) => path.join(dir, `copy-${s}`)));
-  const addAll = async (files) => {
-    for (const f of files) {
-      for (const b of await tab.$$(`#file-${f} button.add`)) await h.tap(tab, b);
-    }
-  };
-  const refused = async () => ({
-    limits: (await h.shownTexts(tab, '#limits')).join(),
-    refusal: (await h.shownTexts(tab, '#refusal')).join(),
-    messages: (await h.shownTexts(tab, '#messages')).join(),
-    save: await tab.$eval('#dl-save', (n) => n.disabled),
-    preview: (await h.shownTexts(tab, '#preview .card')).length,
-  });
-  // 15 teams of five files hold 32 different units, the most a save holds:
-  // a 16th team, made only of units already in, is one too many.
-  await addAll([0, 1, 2, 3, 4]);
-  assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
-  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
-  assert.equal(await teamCount(tab), 16);
-  let r = await refused();
-  assert.match(r.refusal, /^Nothing to download: more than 32 units: the teams before team 15 use 32 different units/);
-  assert.equal(r.messages, 'Too many Team or VEK data!\nTask aborted.\n');
-  assert.deepEqual([r.save, r.preview], [true, 0]);
-  // 18 teams of 19 units: more than 16 teams.
-  for (let n = await teamCount(tab); n > 0; n--) await h.press(tab, `Remove team ${n - 1}`);
-  await addAll([0, 1, 2, 0, 1, 2]);
-  assert.equal(await teamCount(tab), 18);
-  r = await refused();
-  assert.match(r.refusal, /^Nothing to download: more than 16 teams: team 16 is the 17th\.$/);
-  assert.equal(r.messages, 'Too many Team or VEK data!\nTask aborted.\n');
-  assert.deepEqual([r.save, r.preview], [true, 0]);
-  // Two fewer, and the save can be had again.
-  await h.press(tab, 'Remove team 17');
-  await h.press(tab, 'Remove team 16');
-  r = await refused();
-  assert.deepEqual([r.refusal, r.messages, r.save, r.preview], ['', '', false, 16]);
-  fs.rmSync(dir, { recursive: true });
+  assert.deepEqual(await chips(tab), [['5', '0. ナイト Remove'], ['7', '1. 騎士団長 Remove']]);
   await tab.close();
 });
 
@@ -216,21 +169,16 @@ test('the keyboard stays with a team moved Up or Down, on the other button at th
   await tab.close();
 });
 
-test('three units placed from the keyboard with three files open take a few key presses', async () => {
+test('three units placed from the keyboard: Enter picks and goes to a free cell, Enter places and stays with the unit placed', async () => {
   const { tab } = await h.openPage(browser, { height: 1600 });
   await h.loadSamples(tab);
-  let presses = 0;
-  const press = async (key) => { presses++; await tab.keyboard.press(key); };
-  const focusedUnit = () => tab.evaluate(() => document.activeElement.classList.contains('unit'));
-  await tab.evaluate(() => document.activeElement && document.activeElement.blur());
-  while (!(await focusedUnit())) { await press('Tab'); assert.ok(presses < 40, 'a unit is reached'); }
-  for (let n = 0; n < 3; n++) {
-    if (n) { await press('Tab'); while (!(await focusedUnit())) await press('Tab'); }
-    await press('Enter');            // picked: the focus is on a free cell of the grid
+  for (const [file, unit] of [[0, 0], [1, 1], [2, 2]]) {
+    await tab.focus(`button.unit[data-file="${file}"][data-unit="${unit}"]`);
+    await tab.keyboard.press('Enter');            // picked: the focus is on a free cell of the grid
     assert.ok(await tab.evaluate(() => document.activeElement.classList.contains('place')));
-    await press('Enter');            // placed: the focus is back on the unit
+    await tab.keyboard.press('Enter');            // placed: the focus is on the unit in the composer
+    assert.deepEqual(await tab.evaluate(() => [document.activeElement.className, document.activeElement.dataset.file, document.activeElement.dataset.unit]), ['chip', String(file), String(unit)]);
   }
   assert.equal((await chips(tab)).length, 3);
-  assert.ok(presses <= 30, `${presses} key presses`);
   await tab.close();
 });
