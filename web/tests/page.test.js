@@ -106,10 +106,13 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
     // name, bytes, verdict, each reason shown: its plain words and the tool's text beneath, cards
     ['short.sqd', knights.subarray(0, 1000), 'damaged', [['cut short: 1,000 of 253,082 bytes', 'size 1000, want 253082']], 0],
     ['long.sqd', Buffer.concat([knights, Buffer.alloc(7)]), 'damaged', [['too long: 253,089 bytes, where a save file has 253,082', 'size 253089, want 253082']], 3],
-    ['header.sqd', badHeader, 'damaged', [[/^not a save file: it begins with "1.{5}"$/, /^header "1.{5}"$/]], 3],
+    ['header.sqd', badHeader, 'damaged', [[/^not a save file: it begins with "1.{5}"$/, /^header "1.{5}"$/],
+      ['changed after the game saved it: its checksum does not match', /^checksum stored/]], 3],
     ['sum.sqd', badSum, 'damaged', [['changed after the game saved it: its checksum does not match', /^checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8}$/]], 3],
     ['random.sqd', Buffer.from(Array.from({ length: 300000 }, (_, i) => (i * 7919) % 251)), 'damaged',
-      [['too long: 300,000 bytes, where a save file has 253,082', 'size 300000, want 253082'], [/^not a save file: it begins with "/, /^header "/]], null],
+      [['too long: 300,000 bytes, where a save file has 253,082', 'size 300000, want 253082'], [/^not a save file: it begins with "/, /^header "/],
+        [/^(team \d+, slot \d+ (names unit \d+, which the file does not have|stands on cell \d+, off the grid)|changed after the game saved it: its checksum does not match)$/,
+          /^(team \d+ slot \d+: (unit|cell) \d+|checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8})$/]], null],
     ['text.sqd', Buffer.from('My team list\n'), 'damaged',
       [['cut short: 13 of 253,082 bytes', 'size 13, want 253082'], ['not a save file: it begins with "My tea"', 'header "My tea"']], 0],
     ['copy.sqd', knights, 'ok', null, 3],
@@ -126,8 +129,9 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
         const below = plain.getBoundingClientRect().bottom <= tool.getBoundingClientRect().top + 1;
         return window.rostrixSeenAll([plain, tool]).every((v) => v === 'shown') && below ? [plain.textContent, tool.textContent] : 'not shown, or not beneath';
       }));
-      assert.equal(said.length, reasons.length, name);
-      said.forEach((r, k) => reasons[k].forEach((want, j) => (want instanceof RegExp ? assert.match : assert.equal)(r[j], want, name)));
+      // The last row of a case stands for any reasons after it too.
+      assert.ok(said.length >= reasons.length, name);
+      said.forEach((r, k) => reasons[Math.min(k, reasons.length - 1)].forEach((want, j) => (want instanceof RegExp ? assert.match : assert.equal)(r[j], want, name)));
     } else assert.deepEqual(files[i].notes, [], name);
     if (cards !== null) assert.equal(files[i].cards.length, cards, `${name}: cards`);
   }
