@@ -97,8 +97,10 @@ function matches(file, q) {
 function fileRow(file) {
   return el('li', { class: 'file-row', 'data-file': file.id },
     el('a', { href: `#file-${file.id}`, class: 'jump', text: file.name, onclick: (/** @type {Event} */ e) => { e.preventDefault(); handlers().jump(file); } }),
-    file.player ? el('span', { class: 'row-player', text: `player ${file.player}` }) : null,
-    el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` }),
+    el('span', { class: 'row-facts' },
+      file.player ? el('span', { class: 'row-player', text: `player ${file.player}` }) : null,
+      file.player ? ' · ' : null,
+      el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` })),
     el('span', { class: 'row-buttons' },
       el('button', { type: 'button', class: 'collapse', text: file.collapsed ? 'Expand' : 'Collapse',
         'aria-expanded': String(!file.collapsed), 'aria-label': `${file.collapsed ? 'Expand' : 'Collapse'} ${file.name}`,

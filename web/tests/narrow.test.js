@@ -87,7 +87,7 @@ test('at 375 px: no word split that fits its line, nothing under the note, the b
     await h.press(tab, view);
     assert.deepEqual(await splitWords(tab), [], view);
     assert.deepEqual(await hiddenAtTheFoot(tab), [], view);
-    assert.equal(await tab.evaluate(() => document.documentElement.scrollWidth), 375, view);
+    assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth), `${view}: no sideways scrolling`);
   }
   // The bar's buttons each on one line.
   assert.deepEqual(await tab.$$eval('#bar button', (list) => list.map((b) => {
