@@ -68,8 +68,9 @@ test('the page is one file under 1 MB that loads nothing from elsewhere', async 
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.deepEqual(requests.filter((r) => !r.startsWith('blob:') && r !== url), []);
   // Firefox reports no request for a file:// page; Chromium's shows that the
-  // recording works.
-  if (h.engine === 'chromium') assert.deepEqual(requests, [url]);
+  // recording works (besides the workers' scripts, made from the page's own
+  // text as blob: addresses).
+  if (h.engine === 'chromium') assert.deepEqual(requests.filter((r) => !r.startsWith('blob:')), [url]);
   await tab.close();
 });
 
