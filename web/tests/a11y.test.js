@@ -92,6 +92,7 @@ for (const width of [375, 1440]) {
     await tab.evaluate(() => {
       document.getElementById('toast').classList.remove('shown');
       document.getElementById('build').scrollTop = 0;
+      document.getElementById('file-rows').scrollTop = 0;
       window.scrollTo(0, 0);
     });
     await new Promise((r) => setTimeout(r, 300));
