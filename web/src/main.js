@@ -133,7 +133,7 @@ async function openBatch(blobs, again, totals) {
     // Files are added one by one, so a second copy in the same batch
     // finds the first.
     const same = r.bytes && Model.sameBytesAs(r.bytes);
-    if (same) { again.push(`${r.blob.name} (open as ${same.name})`); continue; }
+    if (same) { again.push(same.name === r.blob.name ? r.blob.name : `${r.blob.name} (open as ${same.name})`); continue; }
     const file = Model.addFile(r.blob.name, r.bytes || new Uint8Array(0), r.blob.size, r.error ? { verdict: 'unreadable', reasons: r.error } : {});
     fresh.push(file);
     if (r.bytes) readable.push(file);
@@ -210,10 +210,11 @@ const handlers = {
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
   addWhole(file, team, button) {
-    if (file.verdict !== 'ok') {
-      Render.toast(`Not added: rostrix calls ${file.name} ${file.verdict} (${file.reasons}).`);
+    const why = Render.unavailable(file);
+    if (why) {
+      Render.toast(`Not added: ${why}.`);
       const card = button.closest('.card');
-      if (card && !card.querySelector('.refused')) card.append(el('p', { class: 'note refused', role: 'alert', text: `Not added: ${file.reasons}` }));
+      if (card && !card.querySelector('.refused')) card.append(el('p', { class: 'note refused', role: 'alert', text: `Not added: ${why}.` }));
       return;
     }
     const b = Model.build();

@@ -7,6 +7,7 @@ import * as Sjis from './sjis.js';
 import * as Model from './model.js';
 import * as Build from './build.js';
 import { UNSHOWABLE } from './listing.js';
+import * as Damage from './damage.js';
 import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
 
 /** @typedef {import('./model.js').OpenFile} OpenFile */
@@ -53,18 +54,43 @@ const verdictText = (f) => (f.verdict === 'ok' ? 'save file' : f.verdict);
 const teamCount = (n) => (n === 1 ? '1 team' : `${n} teams`);
 
 /**
- * Whether a file matches the filter `q`, and which of its teams do (null:
- * every one).
+ * Text as the filter compares it: full-width and half-width forms alike
+ * (NFKC: "ｐ１２" is "p12", half-width kana are kana), and case ignored.
+ * @param {string} text
+ */
+export const folded = (text) => text.normalize('NFKC').toLowerCase();
+
+/**
+ * A file's names, folded once: its own, its player's, and each team's with
+ * its units'.
+ * @type {WeakMap<OpenFile, { name: string, player: string, teams: { index: number, names: string[] }[] }>}
+ */
+const foldedNames = new WeakMap();
+/** @param {OpenFile} file */
+function namesOf(file) {
+  let names = foldedNames.get(file);
+  if (!names || names.teams.length !== file.teams.length) {
+    names = {
+      name: folded(file.name), player: folded(file.player),
+      teams: file.teams.map((t) => ({ index: t.index, names: [t.name, t.player, ...t.unitNames].map(folded) })),
+    };
+    foldedNames.set(file, names);
+  }
+  return names;
+}
+
+/**
+ * Whether a file matches the filter `q` (folded), and which of its teams do
+ * (null: every one).
  * @param {OpenFile} file
  * @param {string} q
  * @returns {{ file: boolean, teams: Set<number> | null }}
  */
 function matches(file, q) {
   if (!q) return { file: true, teams: null };
-  /** @param {string} text */
-  const has = (text) => text.toLowerCase().includes(q);
-  if (has(file.name)) return { file: true, teams: null };
-  const teams = new Set(file.teams.filter((t) => has(t.name) || t.unitNames.some(has)).map((t) => t.index));
+  const names = namesOf(file);
+  if (names.name.includes(q) || names.player.includes(q)) return { file: true, teams: null };
+  const teams = new Set(names.teams.filter((t) => t.names.some((n) => n.includes(q))).map((t) => t.index));
   return { file: teams.size > 0, teams };
 }
 
@@ -72,7 +98,10 @@ function matches(file, q) {
 function fileRow(file) {
   return el('li', { class: 'file-row', 'data-file': file.id },
     el('a', { href: `#file-${file.id}`, class: 'jump', text: file.name, onclick: (/** @type {Event} */ e) => { e.preventDefault(); handlers().jump(file); } }),
-    el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` }),
+    el('span', { class: 'row-facts' },
+      file.player ? el('span', { class: 'row-player', text: `player ${file.player}` }) : null,
+      file.player ? ' · ' : null,
+      el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` })),
     el('span', { class: 'row-buttons' },
       el('button', { type: 'button', class: 'collapse', text: file.collapsed ? 'Expand' : 'Collapse',
         'aria-expanded': String(!file.collapsed), 'aria-label': `${file.collapsed ? 'Expand' : 'Collapse'} ${file.name}`,
@@ -89,13 +118,51 @@ function fileSection(file) {
   }
   if (file.verdict === 'ok' || file.player) section.append(el('p', { class: 'player', text: `Player: ${file.player}` }));
   if (file.verdict === 'damaged') {
-    section.append(el('p', { class: 'note', role: 'note', text: `rostrix calls this file damaged (${file.reasons}). Shown as rostrix reads it; its teams cannot be added.` }));
+    section.append(damageNote('rostrix calls this file damaged. Shown as rostrix reads it; its teams cannot be added.', file.reasons));
   } else if (file.verdict === 'unreadable') {
-    section.append(el('p', { class: 'note', role: 'note', text: `rostrix cannot read this file: ${file.reasons}` }));
+    section.append(damageNote('rostrix cannot read this file.', file.reasons));
   }
   if (file.messages) section.append(el('pre', { text: file.messages }));
   section.append(el('div', { class: 'cards' }));
   return section;
+}
+
+/**
+ * What is wrong with a file: each reason in plain words, the tool's own
+ * text beneath it.
+ * @param {string} heading
+ * @param {string} line the reasons as rostrix -c gives them
+ */
+function damageNote(heading, line) {
+  return el('div', { class: 'note damage', role: 'note' },
+    el('p', { text: heading }),
+    el('ul', {}, ...Damage.reasons(line).map((r) => el('li', {},
+      el('span', { class: 'plain', text: r.plain }),
+      r.plain === r.tool ? null : el('code', { class: 'tool-words', text: r.tool })))));
+}
+
+/**
+ * Why a team of `file` cannot be added, in plain words; '' when it can.
+ * @param {OpenFile} file
+ */
+export function unavailable(file) {
+  if (file.verdict === 'ok') return '';
+  return `${file.name} is ${file.verdict === 'damaged' ? 'damaged' : 'unreadable'}: ${Damage.plainly(file.reasons)}`;
+}
+
+/**
+ * A card of a file rostrix does not call sound: marked so where its teams
+ * are, its Add team button unavailable (still pressed, to say why).
+ * @param {HTMLElement} node
+ * @param {OpenFile} file
+ */
+function markUnavailable(node, file) {
+  node.classList.add('unavailable');
+  node.querySelector('h4')?.after(el('p', { class: 'note mark', text: `From a ${file.verdict} file: cannot be added` }));
+  const add = node.querySelector('button.add');
+  // A screen reader says it is unavailable; the button stays in reach so
+  // that pressing it says why.
+  if (add) add.setAttribute('aria-disabled', 'true');
 }
 
 /**
@@ -111,7 +178,11 @@ export function fillSection(section, file, q) {
   const shown = matches(file, q).teams;
   const teams = file.teams.filter((t) => !shown || shown.has(t.index));
   cards.style.setProperty('--n', String(Math.max(teams.length, 1)));
-  for (const team of teams) cards.append(card(team, file, true));
+  for (const team of teams) {
+    const node = card(team, file, true);
+    if (file.verdict !== 'ok') markUnavailable(node, file);
+    cards.append(node);
+  }
   if (!file.teams.length && file.verdict !== 'unreadable') cards.append(el('p', { text: 'No team in use.' }));
   section.dataset.filled = q;
   markPicked();
@@ -184,7 +255,7 @@ export function redrawFile(file) {
  * @param {string} text
  */
 export function applyFilter(text) {
-  const q = text.trim().toLowerCase();
+  const q = folded(text).trim();
   state.q = q;
   let shown = 0;
   const files = Model.open();
@@ -422,7 +493,7 @@ export function build(b, result, ui) {
   const unsayable = new Set();
   for (const r of result.runs) {
     const problem = Build.commandProblem(r, ui.system);
-    commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : el('p', { class: 'command' }, el('code', { text: Build.command(r, ui.system) })));
+    commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : commandLine(Build.command(r, ui.system), result.runs.length > 1 ? commands.childElementCount + 1 : 0));
     const encoded = Build.encode(r.lines, ui.system);
     encoded.unsayable.forEach((n) => unsayable.add(n));
     scripts.append(el('h4', { text: r.script }),
@@ -442,6 +513,39 @@ export function build(b, result, ui) {
     preview.append(cards);
   }
   $('bar-counts').textContent = `${Model.open().length} files · ${teamCount(b.teams.length)}${ui.picked ? ` · picked ${unitLabel(ui.picked.name)}` : ''}`;
+}
+
+/**
+ * A command as shown: its text, and a button that copies it.
+ * @param {string} text
+ * @param {number} n its number among several, 0 when it is the only one
+ */
+function commandLine(text, n) {
+  // Each word its own box, so that a line breaks at a space and not at a
+  // hyphen inside a file name; the text, and so a copy, stays the same.
+  const code = el('code', {}, ...text.split(/( +)/).map((w, i) => (i % 2 ? w : el('span', { class: 'word', text: w }))));
+  const copy = el('button', {
+    type: 'button', class: 'copy', text: 'Copy', 'aria-label': n ? `Copy command ${n}` : 'Copy the command',
+    onclick: async () => {
+      let done;
+      try {
+        await navigator.clipboard.writeText(text);
+        done = true;
+      } catch {
+        // Without the clipboard's interface (or its permission), the
+        // command is selected and copied as a selection.
+        const range = document.createRange();
+        range.selectNodeContents(code);
+        const sel = getSelection();
+        sel?.removeAllRanges();
+        sel?.addRange(range);
+        done = document.execCommand('copy');
+      }
+      toast(done ? 'Copied the command.' : 'The browser did not let the page copy: the command is selected, copy it from there.');
+      if (done) { copy.textContent = 'Copied'; setTimeout(() => { copy.textContent = 'Copy'; }, 1500); }
+    },
+  });
+  return el('div', { class: 'command' }, code, copy);
 }
 
 /** @type {ReturnType<typeof setTimeout> | undefined} */

@@ -86,6 +86,17 @@ for (const width of [375, 1440]) {
     await tab.$eval('#c-name', (n) => { n.value = '😀'; n.dispatchEvent(new Event('input')); });
     await (await h.control(tab, 'combobox', 'Name composed teams that have no name from their units')).select('-a4');
     await checkViews(tab, width, 'a new save under way');
+    // The screenshot the documentation shows (Chromium's): 40 files open and
+    // a new save under way, at rest at the top.
+    if (width < 900) await h.press(tab, 'Files');
+    await tab.evaluate(() => {
+      document.getElementById('toast').classList.remove('shown');
+      document.getElementById('build').scrollTop = 0;
+      document.getElementById('file-rows').scrollTop = 0;
+      window.scrollTo(0, 0);
+    });
+    await new Promise((r) => setTimeout(r, 300));
+    await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-40-files-${width}${h.engine === 'chromium' ? '' : `-${h.engine}`}.png`) });
     assert.deepEqual(errors, []);
     await tab.close();
   });

@@ -68,7 +68,8 @@ test('the page is one file under 1 MB that loads nothing from elsewhere', async 
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.deepEqual(requests.filter((r) => !r.startsWith('blob:') && r !== url), []);
   // Firefox reports no request for a file:// page; Chromium's shows that the
-  // recording works. The workers' script is the page's own text, as a blob.
+  // recording works (besides the workers' scripts, made from the page's own
+  // text as blob: addresses).
   if (h.engine === 'chromium') assert.deepEqual(requests.filter((r) => !r.startsWith('blob:')), [url]);
   await tab.close();
 });
@@ -103,12 +104,18 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   const badHeader = Buffer.from(knights); badHeader[0] = 0x31;
   const badSum = Buffer.from(knights); badSum[100] ^= 0xff;
   const cases = [
-    // name, bytes, verdict, the reasons shown, cards
-    ['short.sqd', knights.subarray(0, 1000), 'damaged', /size 1000, want 253082/, 0],
-    ['long.sqd', Buffer.concat([knights, Buffer.alloc(7)]), 'damaged', /size 253089, want 253082/, 3],
-    ['header.sqd', badHeader, 'damaged', /header/, 3],
-    ['sum.sqd', badSum, 'damaged', /checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8}/, 3],
-    ['random.sqd', Buffer.from(Array.from({ length: 300000 }, (_, i) => (i * 7919) % 251)), 'damaged', /size 300000/, null],
+    // name, bytes, verdict, each reason shown: its plain words and the tool's text beneath, cards
+    ['short.sqd', knights.subarray(0, 1000), 'damaged', [['cut short: 1,000 of 253,082 bytes', 'size 1000, want 253082']], 0],
+    ['long.sqd', Buffer.concat([knights, Buffer.alloc(7)]), 'damaged', [['too long: 253,089 bytes, where a save file has 253,082', 'size 253089, want 253082']], 3],
+    ['header.sqd', badHeader, 'damaged', [[/^not a save file: it begins with "1.{5}"$/, /^header "1.{5}"$/],
+      ['changed after the game saved it: its checksum does not match', /^checksum stored/]], 3],
+    ['sum.sqd', badSum, 'damaged', [['changed after the game saved it: its checksum does not match', /^checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8}$/]], 3],
+    ['random.sqd', Buffer.from(Array.from({ length: 300000 }, (_, i) => (i * 7919) % 251)), 'damaged',
+      [['too long: 300,000 bytes, where a save file has 253,082', 'size 300000, want 253082'], [/^not a save file: it begins with "/, /^header "/],
+        [/^(team \d+, slot \d+ (names unit \d+, which the file does not have|stands on cell \d+, off the grid)|changed after the game saved it: its checksum does not match)$/,
+          /^(team \d+ slot \d+: (unit|cell) \d+|checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8})$/]], null],
+    ['text.sqd', Buffer.from('My team list\n'), 'damaged',
+      [['cut short: 13 of 253,082 bytes', 'size 13, want 253082'], ['not a save file: it begins with "My tea"', 'header "My tea"']], 0],
     ['copy.sqd', knights, 'ok', null, 3],
   ];
   assert.equal((await dropFiles(tab, cases.map(([n, b]) => [n, b]))).count, cases.length);
@@ -117,14 +124,26 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   for (const [i, [name, , verdict, reasons, cards]] of cases.entries()) {
     assert.equal(files[i].name, name);
     assert.match(rows[i], new RegExp(`^${verdict === 'ok' ? 'save file' : verdict} · `), name);
-    if (reasons) assert.match(files[i].notes.join(' '), reasons, name);
-    else assert.deepEqual(files[i].notes, [], name);
+    if (reasons) {
+      const said = await tab.$$eval(`#file-${i} .damage li`, (items) => items.map((li) => {
+        const [plain, tool] = [li.querySelector('.plain'), li.querySelector('.tool-words')];
+        const below = plain.getBoundingClientRect().bottom <= tool.getBoundingClientRect().top + 1;
+        return window.rostrixSeenAll([plain, tool]).every((v) => v === 'shown') && below ? [plain.textContent, tool.textContent] : 'not shown, or not beneath';
+      }));
+      // The last row of a case stands for any reasons after it too.
+      assert.ok(said.length >= reasons.length, name);
+      said.forEach((r, k) => reasons[Math.min(k, reasons.length - 1)].forEach((want, j) => (want instanceof RegExp ? assert.match : assert.equal)(r[j], want, name)));
+    } else assert.deepEqual(files[i].notes, [], name);
     if (cards !== null) assert.equal(files[i].cards.length, cards, `${name}: cards`);
   }
-  // Add team on the damaged file's cards is refused, with the reasons.
+  // A damaged file's cards say so, their Add team is unavailable, and
+  // pressing it says why.
+  assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .mark'), Array(3).fill('From a damaged file: cannot be added'));
+  assert.equal(await (await h.control(tab, 'button', 'Add team 0, 円卓, of sum.sqd to the new save')).evaluate((n) => n.getAttribute('aria-disabled')), 'true');
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
-  assert.match((await h.shownTexts(tab, '#toast')).join(), /Not added: rostrix calls sum\.sqd damaged \(checksum stored/);
-  assert.match((await h.shownTexts(tab, '#file-3 .card .refused')).join(), /^Not added: checksum stored/);
+  const why = 'Not added: sum.sqd is damaged: changed after the game saved it: its checksum does not match.';
+  assert.deepEqual(await h.shownTexts(tab, '#toast'), [why]);
+  assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .refused'), [why]);
   assert.deepEqual(await h.shownTexts(tab, '#team-list li'), []);
   await h.addWholeTeam(tab, 'copy.sqd', '0. 円卓');
   assert.equal((await h.shownTexts(tab, '#team-list li')).length, 1);
@@ -181,7 +200,7 @@ test('files whose names a script cannot take as they are get names it can; the s
   const loaded = await dropFiles(tab, given);
   assert.deepEqual([loaded.count, loaded.again], [4, 2]);
   assert.deepEqual(await h.shownTexts(tab, '#open-note'),
-    ['Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd (open as knights.sqd).']);
+    ['Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd.']);
   const files = await shownFiles(tab);
   assert.deepEqual(files.slice(3).map((f) => [f.name, f.cards.length]),
     [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3]]);
@@ -219,7 +238,7 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
 
   // A filter over file, team and unit names, typed into the search box: the
   // list and the files show only what matches.
-  const box = await h.control(tab, 'searchbox', 'Filter by file, team or unit name');
+  const box = await h.control(tab, 'searchbox', 'Filter');
   const filter = async (text) => {
     await box.click({ count: 3 });
     await tab.keyboard.press('Backspace');
