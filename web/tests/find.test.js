@@ -41,16 +41,9 @@ test('the filter finds files by name, player, team and unit, ignoring case and w
     'sky.sqd | player Skyler | save file · 3 teams', 'save12_p12.sqd | player Skyler | save file · 3 teams',
     'archive.sqd | player Xenia | save file · 3 teams']);
 
-  const box = await h.control(tab, 'searchbox', 'Filter');
   const count = await tab.$('#filter-count');
   assert.ok(await count.evaluate((n) => Boolean(n.closest('[aria-live], [role=status]'))), 'the count is in a live region');
-  const filter = async (text) => {
-    await box.click({ count: 3 });
-    await tab.keyboard.press('Backspace');
-    if (text) await box.type(text);
-    return { rows: await h.shownTexts(tab, '.file-row .jump'), files: await h.shownTexts(tab, 'section.file h3'),
-      count: (await h.shownTexts(tab, '#filter-count')).join() };
-  };
+  const filter = (text) => h.filterFiles(tab, text);
   const cases = [
     // typed, the files found
     ['Xenia', ['archive.sqd']],

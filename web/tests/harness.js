@@ -362,4 +362,15 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
   return { commands: shown, scripts, save, made };
 }
 
-Object.assign(module.exports, { commands, addWholeTeam, placeByKeyboard, placeByMouse, compareWithCommandLine, sjisText });
+// Types `text` into the Filter field (empty clears it) and returns what is
+// then on screen: the file rows, the files' headings and the count.
+async function filterFiles(tab, text) {
+  const box = await control(tab, 'searchbox', 'Filter');
+  await box.click({ count: 3 });
+  await tab.keyboard.press('Backspace');
+  if (text) await box.type(text);
+  return { rows: await shownTexts(tab, '.file-row .jump'), files: await shownTexts(tab, 'section.file h3'),
+    count: (await shownTexts(tab, '#filter-count')).join() };
+}
+
+Object.assign(module.exports, { commands, filterFiles, addWholeTeam, placeByKeyboard, placeByMouse, compareWithCommandLine, sjisText });

@@ -238,14 +238,7 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
 
   // A filter over file, team and unit names, typed into the search box: the
   // list and the files show only what matches.
-  const box = await h.control(tab, 'searchbox', 'Filter');
-  const filter = async (text) => {
-    await box.click({ count: 3 });
-    await tab.keyboard.press('Backspace');
-    if (text) await box.type(text);
-    return { rows: await h.shownTexts(tab, '.file-row .jump'), files: await h.shownTexts(tab, 'section.file h3'),
-      count: (await h.shownTexts(tab, '#filter-count')).join() };
-  };
+  const filter = (text) => h.filterFiles(tab, text);
   const cases = [
     ['099', ['099-knights.sqd'], '1 of 100 files match.'],
     ['dragoons', names.filter((_, i) => i % 3 === 2), '33 of 100 files match.'],
