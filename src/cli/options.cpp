@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/texts.h"
+#include "platform/platform.h"
 #include "support/messages.h"
 #include "support/write_errors.h"
 #include "teams/auto_name.h"
@@ -79,7 +80,7 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
                 const char* scriptPath = argv[++i];
                 // Bytes, not text: a text-mode read ends at a 0x1A byte on some
                 // systems, and the line splitter drops CRs itself.
-                std::FILE* script = std::fopen(scriptPath, "rb");
+                std::FILE* script = platform::openFile(scriptPath, "rb");
                 if (script == nullptr) {
                     messagef("fail to fopen %s in main :%s\n", scriptPath, std::strerror(errno));
                     *exitStatus = -1;

@@ -14,7 +14,7 @@ namespace {
 // writing would fail, with the same error. Only for a file that exists: it
 // would create a missing one.
 bool checkWritable(const char* path, bool binary) {
-    std::FILE* probe = std::fopen(path, binary ? "ab" : "a");
+    std::FILE* probe = platform::openFile(path, binary ? "ab" : "a");
     if (probe == nullptr) return false;
     std::fclose(probe);
     return true;
@@ -47,7 +47,7 @@ bool openOutputFile(const char* path, bool binary, const StandardStreams& stream
         return true;
     }
     // Not a regular file, or standard error's: written directly.
-    output.stream = std::fopen(path, binary ? "wb" : "w");
+    output.stream = platform::openFile(path, binary ? "wb" : "w");
     return output.stream != nullptr;
 }
 

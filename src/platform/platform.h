@@ -1,6 +1,7 @@
 // What differs between the systems rostrix runs on, behind one interface:
 // binary mode for the standard streams, terminal detection, reserving the
-// standard descriptors, telling files apart, the temporary file that
+// standard descriptors, opening files by name in the encoding the run uses,
+// telling files apart, the temporary file that
 // replaces an output only once its new content is complete, and whether the
 // tool has a console window of its own. One source file per system
 // implements it (with temporary_file.cpp and console.cpp, shared by all); the
@@ -18,6 +19,26 @@ namespace rostrix::platform {
 // later can take its place and every use of the closed stream still fails
 // (EBADF), as it would have. Called once, first thing, by main.
 void reserveStandardDescriptors();
+
+// Switches the run to UTF-8 text, asked for by -u before the options are
+// read (main calls it). On Windows the arguments are taken again from the
+// wide command line, as UTF-8 (*argc and *argv are replaced by strings that
+// live to the end of the process), every path is opened as UTF-8 from then
+// on, whatever the system's ANSI code page, and a console that standard
+// output or error writes to shows UTF-8 until the process ends (its code page
+// is restored then). Elsewhere arguments and paths are the system's bytes
+// already, and nothing changes.
+void useUtf8Text(int* argc, char*** argv);
+
+// Whether paths are taken as UTF-8 (on Windows, after useUtf8Text) rather
+// than in the system's own encoding. Set apart so that tests can switch it.
+bool utf8Paths();
+void setUtf8Paths(bool on);
+
+// std::fopen for a path named by the user (a save, a script, an output), in
+// the encoding paths are in: on Windows through the wide calls when paths
+// are UTF-8, so that any file name opens on any Windows language.
+std::FILE* openFile(const char* path, const char* mode);
 
 // Puts a standard stream into binary mode, so that the bytes of a save file
 // or a script pass through unchanged. Nothing to do where text and binary

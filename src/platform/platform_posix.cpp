@@ -27,6 +27,21 @@ void reserveStandardDescriptors() {
     }
 }
 
+namespace {
+
+bool pathsAreUtf8 = false;
+
+}  // namespace
+
+// Arguments and paths are bytes, handed to the system as they are: a UTF-8
+// terminal gives UTF-8 names already.
+void useUtf8Text(int*, char***) { pathsAreUtf8 = true; }
+
+bool utf8Paths() { return pathsAreUtf8; }
+void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
+
+std::FILE* openFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+
 void setBinaryMode(std::FILE*) {}
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -1,7 +1,8 @@
 // The platform interface on Windows, through the C runtime where it has what
 // is needed and the Win32 API where it has not. Paths are narrow strings in
 // the system's ANSI code page, as the program receives them (code page 932,
-// Shift_JIS, on a Japanese system).
+// Shift_JIS, on a Japanese system); with -u they are UTF-8, taken from the
+// wide command line, and reach the system through the wide calls.
 #include "platform/platform.h"
 #include "platform/system_steps.h"
 
@@ -12,6 +13,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs: CommandLineToArgvW.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +22,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace rostrix::platform {
 
@@ -65,7 +70,96 @@ int errnoOf(DWORD error) {
     }
 }
 
+bool pathsAreUtf8 = false;
+
+// A path as the wide calls take it, converted from the encoding paths are in
+// (relative paths stay relative); false where it is not text in that
+// encoding. The ANSI code page converts as the narrow calls themselves do.
+bool toWide(const char* path, std::wstring* wide) {
+    const UINT codePage = pathsAreUtf8 ? CP_UTF8 : CP_ACP;
+    const DWORD flags = pathsAreUtf8 ? MB_ERR_INVALID_CHARS : 0;
+    const int length = MultiByteToWideChar(codePage, flags, path, -1, nullptr, 0);
+    if (length <= 0) return false;
+    wide->assign(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, flags, path, -1, wide->data(), length);
+    wide->resize(static_cast<std::size_t>(length - 1));
+    return true;
+}
+
+// A wide string as UTF-8.
+std::string toUtf8(const wchar_t* text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(length - 1));
+    return narrow;
+}
+
+// The console's output code page before the run made it UTF-8; 0 while it
+// is untouched.
+UINT previousConsoleCodePage = 0;
+
+void restoreConsoleCodePage() {
+    if (previousConsoleCodePage == 0) return;
+    SetConsoleOutputCP(previousConsoleCodePage);
+    previousConsoleCodePage = 0;
+}
+
+// Ctrl+C, Ctrl+Break or the window closing end the process without running
+// the exit handlers: the user's console gets its code page back first. The
+// event goes on to the next handler.
+BOOL WINAPI restoreOnConsoleEvent(DWORD) {
+    restoreConsoleCodePage();
+    return FALSE;
+}
+
 }  // namespace
+
+void useUtf8Text(int* argc, char*** argv) {
+    // The C runtime's arguments are in the ANSI code page, where a name it
+    // lacks arrives as '?': the wide command line has every name whole.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        static std::vector<std::string> texts;
+        static std::vector<char*> pointers;
+        texts.clear();
+        for (int i = 0; i < count; ++i) texts.push_back(toUtf8(wide[i]));
+        LocalFree(wide);
+        pointers.clear();
+        for (std::string& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        *argc = count;
+        *argv = pointers.data();
+    }
+    pathsAreUtf8 = true;
+    // Names and messages are written as UTF-8: a console shows them so only
+    // in its UTF-8 code page. The user's own comes back when the run ends.
+    if ((isTerminal(stdout) || isTerminal(stderr)) && previousConsoleCodePage == 0) {
+        const UINT current = GetConsoleOutputCP();
+        if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+            previousConsoleCodePage = current;
+            std::atexit(restoreConsoleCodePage);
+            SetConsoleCtrlHandler(restoreOnConsoleEvent, TRUE);
+        }
+    }
+}
+
+bool utf8Paths() { return pathsAreUtf8; }
+void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
+
+std::FILE* openFile(const char* path, const char* mode) {
+    // Without -u, the C runtime's own narrow open, as ever.
+    if (!pathsAreUtf8) return std::fopen(path, mode);
+    std::wstring widePath;
+    std::wstring wideMode;
+    if (!toWide(path, &widePath) || !toWide(mode, &wideMode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(widePath.c_str(), wideMode.c_str());
+}
 
 void reserveStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -96,8 +190,10 @@ bool isTerminal(std::FILE* stream) {
 }
 
 FileKind fileKind(const char* path) {
+    std::wstring wide;
+    if (!toWide(path, &wide)) return FileKind::Other;
     struct _stat64 status;
-    if (_stat64(path, &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    if (_wstat64(wide.c_str(), &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
     return (status.st_mode & _S_IFMT) == _S_IFREG ? FileKind::Regular : FileKind::Other;
 }
 
@@ -116,9 +212,11 @@ bool sameFile(const char* path, std::FILE* stream) {
     if (fd < 0) return false;
     BY_HANDLE_FILE_INFORMATION opened;
     if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &opened)) return false;
+    std::wstring wide;
+    if (!toWide(path, &wide)) return false;
     // No access asked and every sharing allowed: this disturbs no one who
     // holds the file.
-    const HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE named = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
     const bool known = identify(named, &info);
@@ -134,19 +232,14 @@ std::string resolveLinks(const char* path) { return path; }
 
 namespace {
 
-// A path in the system's ANSI code page as the full wide path that the wide
-// calls take (ReplaceFileW takes no relative path under Wine); empty when it
-// cannot be converted.
+// A path (in the ANSI code page, or UTF-8 with -u) as the full wide path
+// that the wide calls take (ReplaceFileW takes no relative path under Wine);
+// empty when it cannot be converted.
 std::wstring widen(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    std::wstring wide;
+    if (!toWide(path.c_str(), &wide) || wide.empty()) return std::wstring();
     const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (fullLength == 0) {
-        wide.resize(static_cast<std::size_t>(length - 1));
-        return wide;
-    }
+    if (fullLength == 0) return wide;
     std::wstring full(fullLength, L'\0');
     const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
     full.resize(written < fullLength ? written : fullLength - 1);
@@ -198,8 +291,13 @@ bool markedToVanish = false;
 }  // namespace
 
 bool canCreate(const char* path) {
+    std::wstring wide;
+    if (!toWide(path, &wide)) {
+        errno = EINVAL;
+        return false;
+    }
     // Gone again as soon as it is closed, whatever happens meanwhile.
-    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoOf(GetLastError());

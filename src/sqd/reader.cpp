@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "support/le_bytes.h"
 #include "support/messages.h"
 
@@ -52,7 +53,7 @@ int readSQDfile(const char* path, unsigned char* buffer, ReadReport* report) {
     // A path that does not fit the 1024-byte path fields would be cut short
     // there and could then name another file; refuse it before opening.
     if (std::strlen(path) >= kPathFieldSize) return failedOpen(path, ENAMETOOLONG, report);
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = platform::openFile(path, "rb");
     if (file == nullptr) return failedOpen(path, errno, report);
     // One request reads the whole file; stdio's own buffer would only be an
     // extra copy.

@@ -1,0 +1,98 @@
+// rostrix.exe with -u opens a save whose name no ANSI code page writes whole,
+// given on the wide command line as Explorer, cmd and PowerShell give it, and
+// lists it under its UTF-8 name; without -u the name reaches the tool as the
+// ANSI code page writes it ('?' for what it lacks) and does not open.
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/tool_state.h"
+#include "samples/save_builder.h"
+
+namespace rostrix {
+namespace {
+
+std::string utf8Of(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(length - 1));
+    return narrow;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs rostrix.exe in `dir` with a wide command line (the arguments as
+// given, each in quotes), its output and error written to files there; its
+// exit status.
+int runWide(const std::filesystem::path& dir, const std::wstring& arguments, std::string* out, std::string* err) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::filesystem::path outPath = dir / "out.txt";
+    const std::filesystem::path errPath = dir / "err.txt";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.hStdError = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring tool = std::filesystem::path(toolPath()).wstring();
+    std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                       dir.c_str(), &startup, &process);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    *out = readAll(outPath);
+    *err = readAll(errPath);
+    return static_cast<int>(code & 0xFFu);
+}
+
+// Needs the -u option of the command line: enable it once that is there.
+TEST(Utf8Names, DISABLED_ASaveNamedInAnyLanguageOpensWithU) {
+    TempDir dir;
+    const std::wstring name = L"\u6DF7\u6210 \u90E8\u968A \u00E9.sqd";
+    SaveBuilder save;
+    save.player("Owner").unit(0, "U0", 1);
+    save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1);
+    const std::vector<std::uint8_t> bytes = save.bytes();
+    std::FILE* file = _wfopen((std::filesystem::path(dir.path()) / name).c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    std::string out;
+    std::string err;
+    EXPECT_EQ(runWide(dir.path(), L"-u -l \"" + name + L"\"", &out, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find(utf8Of(name)), std::string::npos) << out;
+
+    // Without -u the path stays in the ANSI code page, which lacks a
+    // character of this name.
+    EXPECT_NE(runWide(dir.path(), L"-l \"" + name + L"\"", &out, &err), 0);
+    EXPECT_NE(err.find("fail to open "), std::string::npos) << err;
+    EXPECT_EQ(out.find(utf8Of(name)), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace rostrix
