@@ -9,6 +9,7 @@
 #include "teams/auto_name.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
+#include "teams/name_text.h"
 
 namespace rostrix {
 
@@ -48,6 +49,8 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
             verbose = 1;
         } else if (is(argument, "-e")) {
             msgStream = streams.out;
+        } else if (is(argument, "-u") || is(argument, "--utf8")) {
+            utf8Text = 1;
         } else if (is(argument, "-a") || is(argument, "-a4")) {
             autoNameChars = 4;
         } else if (is(argument, "-a3")) {

@@ -16,6 +16,7 @@
 #include "teams/check.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
+#include "teams/name_text.h"
 #include "teams/random.h"
 #include "teams/team_script.h"
 #include "teams/vek_script.h"
@@ -86,6 +87,7 @@ void resetSettings(std::FILE* messages) {
     forgetWriteErrors(nullptr);
     verbose = 0;
     listUnits = 0;
+    utf8Text = 0;
     autoNameChars = 0;
     repositionFn = repositionInRow;
 }

@@ -11,6 +11,8 @@
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
+#include "support/script_text.h"
+#include "teams/name_text.h"
 
 namespace rostrix {
 
@@ -71,6 +73,7 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     std::memcpy(image->playerName, defaultPlayerName, kPlayerNameSize);
     AssemblyFrame frame{image, 0, 0, 0, false, {}};
     LineReader reader = openLineReader(script);
+    frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));
 
     bool aborted = false;
     while (readScriptLine(reader)) {
