@@ -33,7 +33,7 @@ std::string checkedPlayerName(const char* field, std::size_t width) {
     std::string out;
     for (std::size_t pos = 0; pos < name.size();) {
         const ShiftJisCharacter c = decodeShiftJisCharacter(name, pos);
-        if (c.valid && c.code >= 0x20 && c.code != 0x7F && c.code != '\\') {
+        if (c.valid && c.code >= 0x20 && (c.code < 0x7F || c.code > 0x9F) && c.code != '\\') {
             appendUtf8(out, c.code);
         } else {
             for (std::size_t i = 0; i < c.length; ++i) appendEscape(out, static_cast<unsigned char>(name[pos + i]));

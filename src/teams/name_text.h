@@ -19,7 +19,8 @@ std::string listedName(const char* field, std::size_t width);
 
 // The player name of a check line after -u: UTF-8, where every backslash
 // begins a \xHH that stands for one byte of the field: a byte that is no part
-// of a Shift_JIS character, a control byte, 0x7F or the backslash itself. So
+// of a Shift_JIS character, a control byte (0x80 too), 0x7F or the backslash
+// itself. So
 // no name can forge a column or a line, nor show as another name.
 std::string checkedPlayerName(const char* field, std::size_t width);
 
