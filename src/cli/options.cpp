@@ -9,7 +9,7 @@
 #include "teams/auto_name.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 

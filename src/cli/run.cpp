@@ -16,7 +16,7 @@
 #include "teams/check.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 #include "teams/random.h"
 #include "teams/team_script.h"
 #include "teams/vek_script.h"

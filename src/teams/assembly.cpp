@@ -12,7 +12,7 @@
 #include "sqd/writer.h"
 #include "support/messages.h"
 #include "support/script_text.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 
@@ -100,8 +100,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
             team = TeamRecord{};
             continue;
         }
-        progressf("add Team %d:%s", frame.teamCount + 1, fieldText(team.name, kTeamNameSize).text);
-        progressf("(%s)\n", fieldText(team.player, kTeamPlayerSize).text);
+        if (verbose) {
+            progressf("add Team %d:%s", frame.teamCount + 1, listedName(team.name, kTeamNameSize).c_str());
+            progressf("(%s)\n", listedName(team.player, kTeamPlayerSize).c_str());
+        }
         ++frame.teamCount;
     }
     if (reader.outOfMemory) outOfMemory(task);

@@ -9,7 +9,7 @@
 #include "sqd/verdict.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 

@@ -8,7 +8,7 @@
 #include "support/messages.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 

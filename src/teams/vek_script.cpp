@@ -7,7 +7,7 @@
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 

@@ -1,10 +1,9 @@
-#include "teams/name_text.h"
+#include "support/name_text.h"
 
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
-#include "sqd/image.h"
 #include "support/shift_jis_code.h"
 #include "support/shift_jis_text.h"
 #include "support/utf8.h"
@@ -15,6 +14,13 @@ int utf8Text = 0;
 
 namespace {
 
+// A field's text: up to its first NUL, or all `width` bytes.
+std::string_view fieldOf(const char* field, std::size_t width) {
+    std::size_t n = 0;
+    while (n < width && field[n] != '\0') ++n;
+    return {field, n};
+}
+
 void appendEscape(std::string& out, unsigned char c) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -24,12 +30,12 @@ void appendEscape(std::string& out, unsigned char c) {
 }  // namespace
 
 std::string listedName(const char* field, std::size_t width) {
-    const std::string_view name(field, fieldLength(field, width));
+    const std::string_view name = fieldOf(field, width);
     return utf8Text ? shiftJisToUtf8(name) : std::string(name);
 }
 
 std::string checkedPlayerName(const char* field, std::size_t width) {
-    const std::string_view name(field, fieldLength(field, width));
+    const std::string_view name = fieldOf(field, width);
     std::string out;
     for (std::size_t pos = 0; pos < name.size();) {
         const ShiftJisCharacter c = decodeShiftJisCharacter(name, pos);

@@ -1,7 +1,7 @@
 // Names as the user reads and writes them. A save file holds names in
-// Shift_JIS; after -u, listings write them as UTF-8 and scripts are read as
-// UTF-8, and a script that begins with a byte order mark is UTF-8 text
-// whatever the option says.
+// Shift_JIS; after -u, listings and -V messages write them as UTF-8 and
+// scripts are read as UTF-8; a script that begins with a byte order mark is
+// UTF-8 text whatever the option says.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@ namespace rostrix {
 // Nonzero after -u: listings and scripts are UTF-8 text. Set by main.
 extern int utf8Text;
 
-// A name field (up to its first NUL) as a listing writes it: its bytes as they
+// A name field (up to its first NUL) as a listing or a -V message writes it: its bytes as they
 // stand, or after -u as UTF-8, a byte that is no part of a Shift_JIS
 // character written \xHH.
 std::string listedName(const char* field, std::size_t width);
