@@ -165,6 +165,7 @@ demo_lines=(
   $'samples/knights.sqd\t0\t1\t1\t0\t4\t2\t7\t'  # -l of a sample
   $'samples/sky.sqd\t4\t1\t'                     # -k of a sample
   $'add Team 3:Dragoons(Skyler)'                 # -m under -V
+  $'\t円卓\t'                                   # a name in UTF-8 after -u
   $'demo/made.sqd\t2\t6\t1\t7\t4\t8\t7\t'         # -l of the -m result
   $'[Automatic TeamName Enabled]'                # -b -a2 under -V
   $'demo/built.sqd\t0\t0\t4\t1\t5\t2\t3\t'        # -l of the -b result, cells repaired
