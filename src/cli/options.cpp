@@ -5,11 +5,11 @@
 
 #include "cli/texts.h"
 #include "support/messages.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
 #include "teams/listing.h"
-#include "support/name_text.h"
 
 namespace rostrix {
 

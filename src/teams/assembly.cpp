@@ -11,8 +11,8 @@
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
-#include "support/script_text.h"
 #include "support/name_text.h"
+#include "support/script_text.h"
 
 namespace rostrix {
 

@@ -7,9 +7,9 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/verdict.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
-#include "support/name_text.h"
 
 namespace rostrix {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "sqd/cache.h"
+#include "support/name_text.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
-#include "support/name_text.h"
 
 namespace rostrix {
 
