@@ -103,7 +103,8 @@ const std::vector<ScriptCase> kScripts = {
     {"Utf16LittleEndian", {}, "-b", utf16(kUtf8Crlf, true), "", 0, kSjisScript},
     {"Utf16BigEndianWithU", {"-u"}, "-b", utf16(kUtf8Crlf, false), "", 0, kSjisScript},
     // A team script names files alone: its byte order mark goes, the rest stands.
-    {"TeamScriptUtf16", {}, "-m", utf16("knights.sqd\t3\r\nsky.sqd\t1\r\n", true), "", 0, "knights.sqd\t3\nsky.sqd\t1\n"},
+    {"TeamScriptUtf16", {}, "-m", utf16("knights.sqd\t3\r\nsky.sqd\t1\r\n", true), "", 0,
+     "knights.sqd\t3\nsky.sqd\t1\n"},
     {"TeamScriptUtf8Bom", {}, "-m", kBom + "knights.sqd\t3\n", "", 0, "knights.sqd\t3\n"},
     // UTF-8 names in a script read as bytes: the line is skipped, the rest
     // built. Nothing is guessed: UTF-8 that is also Shift_JIS (the bytes of
@@ -166,7 +167,9 @@ TEST(Utf8Listings, SamplesAsTheReadmeShowsThem) {
     TempDir dir;
     WorkingDirectory inside(dir.path());
     fs::create_directory("samples");
-    for (const char* sample : {"knights.sqd", "sky.sqd"}) fs::copy_file(kSamples + "/" + sample, std::string("samples/") + sample);
+    for (const char* sample : {"knights.sqd", "sky.sqd"}) {
+        fs::copy_file(kSamples + "/" + sample, std::string("samples/") + sample);
+    }
     const ToolRun teams = runTool({"-u", "-l", "samples/knights.sqd", "samples/sky.sqd"});
     EXPECT_EQ(fromTextMode(teams.out),
               "samples/knights.sqd\t0\t1\t1\t0\t4\t2\t7\tアーサー\t円卓\t騎士団長\tナイト\tLancelot\n"
@@ -218,7 +221,8 @@ TEST(Utf8Listings, BytesThatAreNoShiftJis) {
     }
 
     // A listing writes a name's stray bytes \xHH, its characters as UTF-8.
-    writeFileBytes("t.sqd", SaveBuilder().team(0, "\xFD\x83\x41", "Z\x83").unit(0, "\xB1\xA0").slot(0, 0, 0, 4).bytes());
+    writeFileBytes("t.sqd",
+                   SaveBuilder().team(0, "\xFD\x83\x41", "Z\x83").unit(0, "\xB1\xA0").slot(0, 0, 0, 4).bytes());
     const ToolRun listed = runTool({"-u", "-l", "t.sqd"});
     EXPECT_NE(listed.out.find("\tZ\\x83\t\\xFDア\tｱ\\xA0\t"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.status, 0);
