@@ -66,6 +66,7 @@ complete -c rostrix -n '__rostrix_takes save-file' -a -- -d 'nothing after this 
 for option in -v:'print the version text' --version:'print the version text' \
         -h:'print the short usage text' --help:'print the full help' \
         -V:'report progress' -e:'write messages to standard output, not standard error' \
+        -u:'names in listings and scripts are UTF-8 text' --utf8:'names in listings and scripts are UTF-8 text' \
         -a:"name unnamed teams from their units' names (4 two-byte characters each)" \
         -a4:"name unnamed teams from their units' names (4 two-byte characters each)" \
         -a3:"name unnamed teams from their units' names (3 two-byte characters each)" \

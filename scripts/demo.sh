@@ -32,32 +32,27 @@ cd "$dir"
 mkdir -p demo
 rm -f demo/teams.txt demo/made.sqd demo/slots.txt demo/units.txt demo/built.sqd
 
-# Names in save files are Shift_JIS bytes, which rostrix prints as they are;
-# shown here in UTF-8 where iconv can do it.
-if command -v iconv >/dev/null && iconv -f SHIFT_JIS -t UTF-8 </dev/null >/dev/null 2>&1; then
-  show() { iconv -c -f SHIFT_JIS -t UTF-8 || true; }
-else
-  show() { cat; }
-fi
+# Names in save files are Shift_JIS bytes; -u shows them in UTF-8.
+
 # Prints a command, then runs it with its messages and output shown.
 run() {
   printf '\n$ %s\n' "$*"
-  "$@" 2>&1 | show
+  "$@" 2>&1
 }
 say() { printf '\n# %s\n' "$*"; }
 
 say "The teams of the three sample saves: one team-script line each."
-run ./rostrix -l samples/knights.sqd samples/ronin.sqd samples/sky.sqd
+run ./rostrix -u -l samples/knights.sqd samples/ronin.sqd samples/sky.sqd
 
 say "The units standing in those teams: one unit line each."
-run ./rostrix -k samples/knights.sqd samples/ronin.sqd samples/sky.sqd
+run ./rostrix -u -k samples/knights.sqd samples/ronin.sqd samples/sky.sqd
 
 say "A team-script: the -l lines of knights team 0, ronin team 0 and sky team 1."
-./rostrix -l samples/knights.sqd samples/ronin.sqd samples/sky.sqd |
+./rostrix -u -l samples/knights.sqd samples/ronin.sqd samples/sky.sqd |
   awk -F'\t' '$2 == 0 && $1 != "samples/sky.sqd" || $1 == "samples/sky.sqd" && $2 == 1' >demo/teams.txt
-show <demo/teams.txt
-run ./rostrix -V -o demo/made.sqd -m demo/teams.txt
-run ./rostrix -l demo/made.sqd
+cat demo/teams.txt
+run ./rostrix -u -V -o demo/made.sqd -m demo/teams.txt
+run ./rostrix -u -l demo/made.sqd
 
 say "A vek-script from -k lines: their first three columns are ready slots."
 ./rostrix -k samples/knights.sqd samples/sky.sqd | cut -f 1-3 >demo/slots.txt
@@ -70,8 +65,8 @@ say "A vek-script from -k lines: their first three columns are ready slots."
   printf 'Kay\tOutriders\t'
   sed -n '3p;9p' demo/slots.txt | paste -s -
 } >demo/units.txt
-show <demo/units.txt
-run ./rostrix -V -a2 -o demo/built.sqd -b demo/units.txt
-run ./rostrix -l demo/built.sqd
+cat demo/units.txt
+run ./rostrix -u -V -a2 -o demo/built.sqd -b demo/units.txt
+run ./rostrix -u -l demo/built.sqd
 
 say "The new save files: $PWD/demo/made.sqd and $PWD/demo/built.sqd"

@@ -165,6 +165,7 @@ demo_lines=(
   $'samples/knights.sqd\t0\t1\t1\t0\t4\t2\t7\t'  # -l of a sample
   $'samples/sky.sqd\t4\t1\t'                     # -k of a sample
   $'add Team 3:Dragoons(Skyler)'                 # -m under -V
+  $'\t円卓\t'                                   # a name in UTF-8 after -u
   $'demo/made.sqd\t2\t6\t1\t7\t4\t8\t7\t'         # -l of the -m result
   $'[Automatic TeamName Enabled]'                # -b -a2 under -V
   $'demo/built.sqd\t0\t0\t4\t1\t5\t2\t3\t'        # -l of the -b result, cells repaired
@@ -359,8 +360,8 @@ completion_cases=(
   "rostrix -V -k a.sqd |a.sqd dir"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt dir"
-  "rostrix -o -l |-v --version -h --help -V -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
-  "rostrix --|--version --help --check"
+  "rostrix -o -l |-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+  "rostrix --|--version --help --utf8 --check"
   "rostrix -c |a.sqd dir"
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
@@ -397,7 +398,7 @@ done
 # stood in for: _files and _describe report what they were asked to offer.
 # The cases are those of bash; "files" stands for any file, "sqd" for save
 # files and folders, and the options are offered whatever the word begun.
-all_options="-v --version -h --help -V -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+all_options="-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
 zsh_cases=(
   "rostrix -a|$all_options"
   "rostrix -l |sqd"
@@ -445,7 +446,7 @@ fish_cases=(
   "rostrix -o |a.sqd b.txt C.SQD dir/"
   "rostrix -o -l |$all_options"
   "rostrix -b |a.sqd b.txt C.SQD dir/"
-  "rostrix --|--version --help --check"
+  "rostrix --|--version --help --utf8 --check"
   "rostrix -? |"
   "rostrix --version |"
 )

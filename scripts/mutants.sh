@@ -159,6 +159,15 @@ mutant src/cli/run.cpp 's/return taskStatus != 0 || fellShort || !closed ? 1 : 0
   'an output lost on its way out gives exit status 1'
 mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \
   'a save that could not be flushed is a failed write'
+# Text in UTF-8.
+mutant src/teams/assembly.cpp 's/frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));/frame.utf8Script = utf8Text != 0;/' \
+  'a script that begins with a byte order mark is UTF-8 text without -u'
+mutant src/teams/vek_script.cpp 's/copyNameField(team.name, name.c_str(), kTeamNameSize);/copyNameField(team.name, nameColumn, kTeamNameSize);/' \
+  'a team name goes into the save converted to Shift_JIS, and is cut to its field after that'
+mutant src/support/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(text)) {/if (isNonAsciiUtf8(text)) {/' \
+  'UTF-8 that is Shift_JIS too stands in a script read as bytes'
+mutant src/support/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
+  'after -u a backslash of a player name still shows escaped in a check line'
 
 # ---------------------------------------------------------------------------
 scratch="$root/build-mutants"

@@ -98,6 +98,23 @@ normalise() {
 # A file made with LF line ends, given CRLF ones for Windows.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 
+# An example script $1 as the Windows zip holds it, in $2: CRLF line ends for
+# Notepad, and its comment on how to run it says what to type in a Command
+# Prompt in the rostrix folder, $3 (the lines of the Linux commands go).
+windows_example() {
+  command=$3 awk '
+    skipping && /^#/ { next }
+    /It names the sample saves/ {
+      sub(/It names the sample saves.*/, "It names the sample saves in the")
+      print
+      print "# samples folder: run it in a Command Prompt in the rostrix folder,"
+      print "#   " ENVIRON["command"]
+      skipping = 1
+      next
+    }
+    { skipping = 0; print }' "$1" | sed 's/\r*$/\r/' >"$2"
+}
+
 # Packs the builds $1 (native), $2 (Windows) and the page $3 into folder $4.
 pack() {
   local native=$1 windows=$2 page=$3 out=$4 stage
@@ -147,7 +164,10 @@ pack() {
   sed "s/@VERSION@/$version/g" release/README.txt >"$stage/README.txt"
   crlf "$stage/README.txt" "$dir/README.txt"
   crlf LICENSE "$dir/LICENSE.txt"
-  cp examples/team-script.txt examples/vek-script.txt "$dir/examples/"
+  windows_example examples/team-script.txt "$dir/examples/team-script.txt" \
+    'rostrix.exe -o example-teams.sqd -m examples\team-script.txt'
+  windows_example examples/vek-script.txt "$dir/examples/vek-script.txt" \
+    'rostrix.exe -rv -o example-units.sqd -b examples\vek-script.txt'
   cp "$native"/samples/*.sqd "$dir/samples/"
   normalise "$dir" "$dir/rostrix.exe"
   rm -f "$out/$windows_name.zip"
@@ -194,6 +214,12 @@ check() {
     [[ $readme != *'\r \n'* ]]; then
     fail "$windows_name.zip: README.txt does not end every line with CRLF"
   fi
+  local example
+  for example in team-script.txt vek-script.txt; do
+    example=$(unzip -p "$out/$windows_name.zip" "$windows_name/examples/$example")
+    [[ $(grep -c '' <<<"$example") -eq $(grep -c $'\r$' <<<"$example") && $example == *'rostrix.exe '*'examples\'* ]] ||
+      fail "$windows_name.zip: examples/$example lacks CRLF line ends or the Windows command"
+  done
   cmp -s <(unzip -p "$out/$windows_name.zip" "$windows_name/rostrix.html") "$out/rostrix.html" ||
     fail "$windows_name.zip: rostrix.html is not the page released beside it"
 

@@ -6,6 +6,7 @@
 #include "cli/texts.h"
 #include "platform/platform.h"
 #include "support/messages.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
@@ -49,6 +50,8 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
             verbose = 1;
         } else if (is(argument, "-e")) {
             msgStream = streams.out;
+        } else if (is(argument, "-u") || is(argument, "--utf8")) {
+            utf8Text = 1;
         } else if (is(argument, "-a") || is(argument, "-a4")) {
             autoNameChars = 4;
         } else if (is(argument, "-a3")) {

@@ -10,6 +10,7 @@
 #include "sqd/cache.h"
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
@@ -86,6 +87,7 @@ void resetSettings(std::FILE* messages) {
     forgetWriteErrors(nullptr);
     verbose = 0;
     listUnits = 0;
+    utf8Text = 0;
     autoNameChars = 0;
     repositionFn = repositionInRow;
 }

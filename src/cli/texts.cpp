@@ -51,6 +51,7 @@ void printHelp(std::FILE* out) {
         "  -rh                     -b: a unit that shares a cell moves along its row\n"
         "  -rv                     -b: it moves along its column instead\n"
         "  -a, -a4, -a3, -a2       -b: name unnamed teams from their units' names\n"
+        "  -u, --utf8              names in listings and scripts are UTF-8 text\n"
         "  -e                      write messages to standard output, not standard error\n"
         "  -V                      report progress\n"
         "  -                       standard input as script or save file; -o -: stdout\n"

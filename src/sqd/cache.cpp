@@ -6,6 +6,7 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
+#include "support/name_text.h"
 
 namespace rostrix {
 
@@ -47,10 +48,10 @@ void registerTeams(SqdImage* image) {
     for (int j = 0; j < kTeamCount; ++j) {
         TeamRecord* team = &image->team[j];
         if (!isPresentTeam(*team)) continue;
-        const FieldText name = fieldText(team->name, kTeamNameSize);
-        const FieldText player = fieldText(team->player, kTeamPlayerSize);
-        progressf("Read team %d : %s", j + 1, name.text);
-        progressf("(%s)\n", player.text);
+        if (verbose) {
+            progressf("Read team %d : %s", j + 1, listedName(team->name, kTeamNameSize).c_str());
+            progressf("(%s)\n", listedName(team->player, kTeamPlayerSize).c_str());
+        }
         // A registry that cannot grow only misses this entry; the load stands.
         appendRecord(TeamArray, &team);
         for (int k = 0; k < kSlotCount; ++k) {

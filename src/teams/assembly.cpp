@@ -11,6 +11,8 @@
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
+#include "support/name_text.h"
+#include "support/script_text.h"
 
 namespace rostrix {
 
@@ -71,6 +73,7 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     std::memcpy(image->playerName, defaultPlayerName, kPlayerNameSize);
     AssemblyFrame frame{image, 0, 0, 0, false, {}};
     LineReader reader = openLineReader(script);
+    frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));
 
     bool aborted = false;
     while (readScriptLine(reader)) {
@@ -97,8 +100,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
             team = TeamRecord{};
             continue;
         }
-        progressf("add Team %d:%s", frame.teamCount + 1, fieldText(team.name, kTeamNameSize).text);
-        progressf("(%s)\n", fieldText(team.player, kTeamPlayerSize).text);
+        if (verbose) {
+            progressf("add Team %d:%s", frame.teamCount + 1, listedName(team.name, kTeamNameSize).c_str());
+            progressf("(%s)\n", listedName(team.player, kTeamPlayerSize).c_str());
+        }
         ++frame.teamCount;
     }
     if (reader.outOfMemory) outOfMemory(task);

@@ -19,6 +19,7 @@ struct AssemblyFrame {
     unsigned long lineNumber = 0;  // of the script line being handled, from 1
     bool linesSkipped = false;     // a line, or part of one, was left out (and named)
     std::string lastSkip;          // the reason last given for this line
+    bool utf8Script = false;       // the script is UTF-8 text (-u, or its byte order mark)
 };
 
 enum class LineOutcome {

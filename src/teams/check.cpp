@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "sqd/layout.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/verdict.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
 
@@ -50,7 +52,14 @@ int checkLoaded(int read, const ReadReport& report, const char* path, std::FILE*
     const SaveJudgement judgement = judgeSaveFile(ploadBuffer, report.size, report.larger);
     std::string reasons;
     for (const std::string& problem : judgement.problems) reasons.append(reasons.empty() ? "" : "; ").append(problem);
-    writeLine(out, path, judgement.problems.empty() ? "ok" : "damaged", judgement.player, reasons);
+    // The player as the checked bytes hold it; after -u as UTF-8, where a
+    // backslash still always begins an escape.
+    const bool hasPlayer = report.size >= kPlayerNameOffset + kPlayerNameSize;
+    const std::string player =
+        utf8Text && hasPlayer
+            ? checkedPlayerName(reinterpret_cast<const char*>(ploadBuffer + kPlayerNameOffset), kPlayerNameSize)
+            : judgement.player;
+    writeLine(out, path, judgement.problems.empty() ? "ok" : "damaged", player, reasons);
     endSaveFile();
     return judgement.problems.empty() ? 0 : 1;
 }

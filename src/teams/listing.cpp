@@ -1,10 +1,12 @@
 #include "teams/listing.h"
 
 #include <cstring>
+#include <string>
 
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
+#include "support/name_text.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
 
@@ -24,6 +26,14 @@ public:
         const std::size_t n = fieldLength(text, width);
         std::memcpy(text_ + length_, text, n);
         length_ += n;
+        return *this;
+    }
+    // A name field as listings write it (UTF-8 after -u).
+    LineText& name(const char* text, std::size_t width) {
+        if (!utf8Text) return field(text, width);
+        const std::string shown = listedName(text, width);
+        std::memcpy(text_ + length_, shown.data(), shown.size());
+        length_ += shown.size();
         return *this;
     }
     LineText& number(int value) {
@@ -53,8 +63,9 @@ public:
 private:
     // Room for the longest team-script line after its path: 4 numbers of at
     // most 11 characters, 3 cells of at most 3 digits, 5 fields of at most 39
-    // bytes, 12 tabs and a newline (261 bytes).
-    char text_[320];
+    // bytes, 12 tabs and a newline (261 bytes); after -u each byte of a name
+    // may take four (\xHH), which makes 846.
+    char text_[1024];
     std::size_t length_ = 0;
 };
 
@@ -88,10 +99,10 @@ void writeTeamScriptLine(std::FILE* out, const char* path, int t, const TeamReco
             line.number(-1).put('\t').number(-1).put('\t');
         }
     }
-    line.field(team.player, kTeamPlayerSize).put('\t').field(team.name, kTeamNameSize);
+    line.name(team.player, kTeamPlayerSize).put('\t').name(team.name, kTeamNameSize);
     for (int k = 0; k < kSlotCount; ++k) {
         line.put('\t');
-        if (team.vek[k] != nullptr) line.field(vekName(*team.vek[k]), kVekNameSize);
+        if (team.vek[k] != nullptr) line.name(vekName(*team.vek[k]), kVekNameSize);
     }
     line.put('\n').write(out, path);
 }
@@ -102,7 +113,7 @@ void writeUnitLines(std::FILE* out, const char* path, const TeamRecord& team) {
         if (vek == nullptr) continue;
         LineText line;
         line.put('\t').number(vek->sourceIndex).put('\t').number(team.position[k]).put('\t');
-        line.field(vekName(*vek), kVekNameSize).put('\n').write(out, path);
+        line.name(vekName(*vek), kVekNameSize).put('\n').write(out, path);
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace rostrix {
 
-LineReader openLineReader(std::FILE* stream) { return LineReader{stream, nullptr, 0, 0, false}; }
+LineReader openLineReader(std::FILE* stream) { return LineReader{openScriptDecoder(stream), nullptr, 0, 0, false}; }
 
 bool readScriptLine(LineReader& reader) {
     std::size_t length = 0;
@@ -25,9 +25,9 @@ bool readScriptLine(LineReader& reader) {
             reader.capacity = grown;
         }
         errno = 0;
-        const int c = std::getc(reader.stream);
+        const int c = nextScriptByte(reader.decoder);
         if (c == EOF) {
-            if (std::ferror(reader.stream)) {
+            if (std::ferror(reader.decoder.stream)) {
                 reader.readError = errno != 0 ? errno : EIO;
                 return false;
             }

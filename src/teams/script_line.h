@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "support/script_text.h"
+
 namespace rostrix {
 
-// Reads lines of any length from a stream into one growing buffer.
+// Reads lines of any length from a stream into one growing buffer. The text
+// is the script's as its byte order mark says (UTF-16 given as UTF-8, the
+// mark itself dropped); without one, its bytes.
 struct LineReader {
-    std::FILE* stream;
+    ScriptDecoder decoder;
     char* text;             // the current line, ended by its newline (if any) and a NUL
     std::size_t capacity;
     int readError;          // errno of a read error the stream reported, else 0

@@ -1,8 +1,10 @@
 #include "teams/vek_script.h"
 
 #include <cstring>
+#include <string>
 
 #include "sqd/cache.h"
+#include "support/name_text.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
@@ -15,19 +17,36 @@ void clearSlotsFrom(TeamRecord& team, int k) {
     for (; k < kSlotCount; ++k) clearSlot(team, k);
 }
 
+// The bytes a name column stores, or false after skipping the line for it. A
+// name is cut to its field only once it is Shift_JIS.
+bool storedName(AssemblyFrame& frame, const char* column, const char* what, std::string& name) {
+    name = column;
+    const std::string problem = scriptName(name, frame.utf8Script, what);
+    if (problem.empty()) return true;
+    skipLine(frame, "%s", problem.c_str());
+    return false;
+}
+
 LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* playerColumn, FieldCursor& rest) {
-    if (playerColumn[0] == '-') {
-        // The default name fills 28 bytes; the rest of the field stays zero.
-        std::memcpy(team.player, defaultPlayerName, kPlayerNameSize);
-    } else {
-        copyNameField(team.player, playerColumn, kTeamPlayerSize);
-    }
+    std::string player;
+    const bool playerStored = playerColumn[0] == '-' || storedName(frame, playerColumn, "player name", player);
     const char* nameColumn = nextField(rest);
     if (nameColumn == nullptr) {
         skipLine(frame, "no team name column");
         return LineOutcome::Skipped;
     }
-    if (nameColumn[0] != '-') copyNameField(team.name, nameColumn, kTeamNameSize);
+    std::string name;
+    const bool nameStored = nameColumn[0] == '-' || storedName(frame, nameColumn, "team name", name);
+    // A name that cannot be stored would put another name in the game: the
+    // whole line is left out.
+    if (!playerStored || !nameStored) return LineOutcome::Skipped;
+    if (playerColumn[0] == '-') {
+        // The default name fills 28 bytes; the rest of the field stays zero.
+        std::memcpy(team.player, defaultPlayerName, kPlayerNameSize);
+    } else {
+        copyNameField(team.player, player.c_str(), kTeamPlayerSize);
+    }
+    if (nameColumn[0] != '-') copyNameField(team.name, name.c_str(), kTeamNameSize);
 
     bool blockTaken = false;
     // Slots that named a unit: left out, and filled.
