@@ -69,7 +69,7 @@ int runWide(const std::filesystem::path& dir, const std::wstring& arguments, std
 }
 
 // Needs the -u option of the command line: enable it once that is there.
-TEST(Utf8Names, DISABLED_ASaveNamedInAnyLanguageOpensWithU) {
+TEST(Utf8Names, ASaveNamedInAnyLanguageOpensWithU) {
     TempDir dir;
     const std::wstring name = L"\u6DF7\u6210 \u90E8\u968A \u00E9.sqd";
     SaveBuilder save;
