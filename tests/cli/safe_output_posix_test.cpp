@@ -124,6 +124,18 @@ int waitTool(pid_t child) {
 
 int runIn(const std::vector<std::string>& args, const Surroundings& s) { return waitTool(startTool(args, s)); }
 
+// Whether the user nobody may run the tool where it was built: a build in a
+// folder closed to other users (a private temporary folder, a home) is not.
+bool nobodyCanRunTheTool() {
+    const std::string exe = toolPath();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        ::_exit(::access(exe.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    return child > 0 && waitTool(child) == 0;
+}
+
 std::string fileText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -671,13 +683,20 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
             fs::permissions(place, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec |
                                        fs::perms::group_read | fs::perms::group_exec);
             if (root) {
+                if (!nobodyCanRunTheTool()) {
+                    std::cout << "skipped " << name << ": the user nobody cannot reach the tool's folder\n";
+                    continue;
+                }
                 s.asNobody = true;
             } else {
                 fs::permissions(place, fs::perms::owner_write, fs::perm_options::remove);
             }
         } else if (name == "sticky group folder") {
-            if (!root) {
-                std::cout << "skipped " << name << ": giving a file to another user takes root\n";
+            if (!root || !nobodyCanRunTheTool()) {
+                std::cout << "skipped " << name << ": "
+                          << (root ? "the user nobody cannot reach the tool's folder"
+                                   : "giving a file to another user takes root")
+                          << "\n";
                 continue;
             }
             // Folder root's, file user 1234's, both of group nogroup, and
@@ -780,6 +799,7 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
 
 TEST_F(SafeOutput, ASaveThatCanNeitherBeReplacedNorWrittenOverIsKept) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    if (!nobodyCanRunTheTool()) GTEST_SKIP() << "the user nobody cannot reach the tool's folder";
     // A sticky group folder, where only the save's owner may replace it; the
     // save becomes read-only while the run reads its script.
     fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
