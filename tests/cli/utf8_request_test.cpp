@@ -2,6 +2,7 @@
 // --utf8 among the options, never a path that looks like one.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct Case {
     std::vector<std::string> args;
     bool asks;
 };
+
+// A case names itself by its command line (the struct's padding bytes, which
+// a byte dump would show, are never set).
+void PrintTo(const Case& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << arg << ' ';
+    *os << (c.asks ? "asks" : "does not ask");
+}
 
 class Utf8Request : public ::testing::TestWithParam<Case> {};
 
