@@ -145,7 +145,7 @@ mutant src/cli/output_file.cpp 's/    if (platform::sameFile(path, streams.out))
   'standard output'"'"'s own file, by any name, is written through it, never replaced'
 mutant src/platform/platform_posix.cpp 's/fd == 0 ? O_WRONLY : O_RDONLY/fd == 0 ? O_RDONLY : O_WRONLY/' \
   'a closed standard stream still fails when used'
-mutant src/cli/output_file.cpp 's/    if (const int first = firstWriteError(stream); first != 0) return first;//' \
+mutant src/support/write_errors.cpp 's/    if (const int first = firstWriteError(stream); first != 0) return first;//' \
   'the closing message names the first failed write'"'"'s error'
 mutant src/platform/platform_posix.cpp 's/        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;/        continue;/' \
   'a closed standard stream is reserved, so no message lands inside an output'
