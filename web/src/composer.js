@@ -129,6 +129,10 @@ export function add() {
     $('c-note').textContent = kept.line || 'Change the names first.';
     return null;
   }
+  for (const id of ['c-player', 'c-name']) {
+    $(`${id}-note`).textContent = '';
+    $(id).setAttribute('aria-invalid', 'false');
+  }
   /** @type {import('./model.js').ComposedTeam} */
   const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
   if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
