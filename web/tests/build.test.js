@@ -120,6 +120,24 @@ test('build: an automatic name is chosen once, shown, written into the script an
   await tab.close();
 });
 
+test('build: an automatic name from a unit name holding a byte that is no Shift_JIS is written as the page shows it, and the commands make the same save', async () => {
+  const { tab } = await h.openPage(browser, { height: 2400 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-odd-'));
+  const odd = h.withUnitName(fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')), 0, Buffer.from('\xfdFalcon', 'latin1'));
+  fs.writeFileSync(path.join(dir, 'odd.sqd'), odd);
+  await h.loadFiles(tab, [path.join(dir, 'odd.sqd')]);
+  await h.addWholeTeam(tab, 'odd.sqd', '0. Wings');
+  await h.placeByMouse(tab, 0, 0, 4);
+  await autoName(tab, '-a4');
+  await h.press(tab, 'Add composed team');
+  const [, composed] = await teamTexts(tab);
+  assert.match(composed, /^\\xFDFalcon \(automatic\) \(default player\): slot 0 \\xFDFalcon on cell 4$/);
+  const { scripts } = await h.compareWithCommandLine(tab, downloads, { 'odd.sqd': odd });
+  assert.match(scripts['new-vek-script.txt'].toString('utf8'), /^-\t\\xFDFalcon\t/);
+  fs.rmSync(dir, { recursive: true });
+  await tab.close();
+});
+
 test('build: scripts are UTF-8 text for either system, any file name included; the commands carry -u, quoted for cmd or sh', async () => {
   const { tab } = await h.openPage(browser, { height: 2400 });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));

@@ -46,7 +46,9 @@ test('an add the tool would refuse is not made, and the page says why beside the
   await addAll([0, 1, 2, 3, 4]);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.equal((await teamTexts(tab)).length, 15);
+  assert.equal((await h.shownTexts(tab, '#file-0 .refused')).length, 1, 'one note however often it is pressed');
   assert.match((await h.shownTexts(tab, '#file-0 .refused')).join(),
     /^Not added: rostrix would refuse the new save with it: a save holds 32 different units at most, as rostrix counts them: the teams before team 15 use 32 already/);
   assert.equal(await tab.$eval('#dl-save', (n) => n.disabled), false, 'the save as it stands can still be had');

@@ -282,18 +282,19 @@ function withDatesOf(page, native) {
   return out;
 }
 
-// `save` with the player name `player` (bytes), its checksum summed again.
-const PLAYER_AT = 237062;
-const PLAYER_SIZE = 28;
-function withPlayer(save, player) {
+// `save` with the name field of `size` bytes at `at` holding `name`
+// (bytes), its checksum summed again; the player's name, and unit u's.
+function withName(save, at, size, name) {
   const out = Buffer.from(save);
-  out.fill(0, PLAYER_AT, PLAYER_AT + PLAYER_SIZE);
-  Buffer.from(player).copy(out, PLAYER_AT);
+  out.fill(0, at, at + size);
+  Buffer.from(name).copy(out, at);
   let sum = 0;
   for (let i = 0; i < CHECKSUM_AT; i++) sum += out[i];
   out.writeUInt32LE(sum >>> 0, CHECKSUM_AT);
   return out;
 }
+const withPlayer = (save, player) => withName(save, 237062, 28, player);
+const withUnitName = (save, u, name) => withName(save, 6 + 6672 * u + 4, 29, name);
 
 // The first byte where two buffers differ, or -1.
 function firstDifference(a, b) {
@@ -313,7 +314,7 @@ function variant(bytes, n = 0) {
   return out;
 }
 
-Object.assign(module.exports, { variant, withPlayer, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
+Object.assign(module.exports, { variant, withPlayer, withUnitName, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
 
 // ------------------------------------------------------ the page as a player
 // The commands the page shows, each its own <code>.

@@ -147,10 +147,14 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   // pressing it says why.
   assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .mark'), Array(3).fill('From a damaged file: cannot be added'));
   assert.equal(await (await h.control(tab, 'button', 'Add team 0, 円卓, of sum.sqd to the new save')).evaluate((n) => n.getAttribute('aria-disabled')), 'true');
+  // Pressed twice, it says why twice, in one note that does not pile up.
+  await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
+  const first = await tab.$('#file-3 .card .refused');
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
   const why = 'Not added: sum.sqd is damaged: changed after the game saved it: its checksum does not match.';
   assert.deepEqual(await h.shownTexts(tab, '#toast'), [why]);
   assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .refused'), [why]);
+  assert.equal(await first.evaluate((n) => n.isConnected), false, 'the note is made anew, so it is said again');
   assert.deepEqual(await h.shownTexts(tab, '#team-list li'), []);
   await h.addWholeTeam(tab, 'copy.sqd', '0. 円卓');
   assert.equal((await h.shownTexts(tab, '#team-list li')).length, 1);
