@@ -37,8 +37,8 @@ import * as Tool from './runner.js';
  */
 const utf8 = new TextEncoder();
 const said = new TextDecoder();
-/** @param {string | number} text */
-const ascii = (text) => String(text);
+/** @param {number} n */
+const numeral = (n) => String(n);
 const DASH = '-';
 
 // A script is a list of lines, each a list of columns; a column is text,
@@ -67,7 +67,7 @@ const fileColumn = (name) => ({ file: name, prefix: name.startsWith('#') ? './' 
 /** @param {{ name: string, auto: string | null }} t */
 const teamName = (t) => (t.name.length ? t.name : t.auto && t.auto.length ? t.auto : DASH);
 /** @param {Slot[]} slots */
-const slotColumns = (slots) => slots.flatMap((s) => [fileColumn(Model.fileById(s.file).name), ascii(s.unit), ascii(s.cell)]);
+const slotColumns = (slots) => slots.flatMap((s) => [fileColumn(Model.fileById(s.file).name), numeral(s.unit), numeral(s.cell)]);
 /**
  * @param {{ player: string, name: string, auto: string | null, slots: Slot[] }} t
  * @param {string} [name]
@@ -92,7 +92,7 @@ export function plan(b) {
    * @param {{ file: number, index: number }} t
    * @returns {Column[]}
    */
-  const wholeLine = (t) => [fileColumn(Model.fileById(t.file).name), ascii(t.index)];
+  const wholeLine = (t) => [fileColumn(Model.fileById(t.file).name), numeral(t.index)];
   /** @param {(t: import('./model.js').NewTeam) => boolean} pred */
   const places = (pred) => b.teams.map((t, i) => (pred(t) ? i : -1)).filter((i) => i >= 0);
   if (!b.teams.length) return [];
@@ -104,7 +104,7 @@ export function plan(b) {
   if (!whole) return [{ ...vek, out: b.outName }];
   const mid = `${base}-composed.sqd`;
   let k = 0;
-  const lines = b.teams.map((t) => (t.kind === 'whole' ? wholeLine(t) : [fileColumn(mid), ascii(k++)]));
+  const lines = b.teams.map((t) => (t.kind === 'whole' ? wholeLine(t) : [fileColumn(mid), numeral(k++)]));
   return [{ ...vek, out: mid }, { task: '-m', options: [], script: `${base}-team-script.txt`, out: b.outName, lines, places: places(() => true), uses: mid }];
 }
 
