@@ -3,8 +3,9 @@
 // one -m run; one of composed teams is one -b run; one that mixes them is a
 // -b run that makes a save of the composed teams, then an -m run that puts
 // the whole teams and those together in the order of the list, so that every
-// whole team is copied by -m exactly as it stands in its file.
-import * as Sjis from './sjis.js';
+// whole team is copied by -m exactly as it stands in its file. Every run
+// has -u: its scripts are UTF-8 text, which any editor shows, and the names
+// it lists come back as text.
 import * as Model from './model.js';
 import * as Tool from './runner.js';
 
@@ -14,9 +15,8 @@ import * as Tool from './runner.js';
 /** @typedef {import('./listing.js').ListedTeam} ListedTeam */
 
 /**
- * A column of a script line: bytes, or a file name, written in the
- * encoding of the system the script is for.
- * @typedef {Uint8Array | { file: string, prefix: string }} Column
+ * A column of a script line: text, or a file name.
+ * @typedef {string | { file: string, prefix: string }} Column
  */
 
 /**
@@ -36,50 +36,26 @@ import * as Tool from './runner.js';
  * }} Made
  */
 const utf8 = new TextEncoder();
-/** @param {string | number} text */
-const ascii = (text) => utf8.encode(String(text));
-const DASH = ascii('-');
+const said = new TextDecoder();
+/** @param {number} n */
+const numeral = (n) => String(n);
+const DASH = '-';
 
-// A script is a list of lines, each a list of columns; a column is bytes,
-// or { file } for a file name, written in the encoding of the system the
-// script is for.
+// A script is a list of lines, each a list of columns; a column is text,
+// or { file } for a file name.
 /**
- * A script's bytes for `system` ('windows' or 'posix'), and the file names
- * Shift_JIS cannot write.
- * @param {Column[][]} lines
- * @param {string} system
- * @returns {{ bytes: Uint8Array, unsayable: string[] }}
- */
-export function encode(lines, system) {
-  /** @type {Set<string>} */
-  const unsayable = new Set();
-  /** @type {Uint8Array[]} */
-  const parts = [];
-  for (const cols of lines) {
-    cols.forEach((c, i) => {
-      if (i) parts.push(new Uint8Array([0x09]));
-      if (c instanceof Uint8Array) { parts.push(c); return; }
-      const text = c.prefix + c.file;
-      if (system === 'windows') {
-        const r = Sjis.encode(text);
-        if (r.bytes) parts.push(r.bytes);
-        else { unsayable.add(c.file); parts.push(utf8.encode(text)); }
-      } else parts.push(utf8.encode(text));
-    });
-    parts.push(new Uint8Array([0x0a]));
-  }
-  const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) { bytes.set(p, at); at += p.length; }
-  return { bytes, unsayable: [...unsayable] };
-}
-
-/**
- * A script as the page shows it: names as they are, other columns decoded.
+ * A script as the page shows it.
  * @param {Column[][]} lines
  * @returns {string}
  */
-export const text = (lines) => lines.map((cols) => cols.map((c) => (c instanceof Uint8Array ? Sjis.decode(c) : c.prefix + c.file)).join('\t')).join('\n');
+export const text = (lines) => lines.map((cols) => cols.map((c) => (typeof c === 'string' ? c : c.prefix + c.file)).join('\t')).join('\n');
+
+/**
+ * A script's bytes: its text in UTF-8, each line ended by a line feed.
+ * @param {Column[][]} lines
+ * @returns {Uint8Array}
+ */
+export const encode = (lines) => utf8.encode(lines.map((cols) => `${text([cols])}\n`).join(''));
 
 // A team-script line beginning with "#" is a comment, so such a file is
 // named through its folder.
@@ -88,13 +64,13 @@ export const text = (lines) => lines.map((cols) => cols.map((c) => (c instanceof
  * @returns {Column}
  */
 const fileColumn = (name) => ({ file: name, prefix: name.startsWith('#') ? './' : '' });
-/** @param {{ name: Uint8Array, auto: Uint8Array | null }} t */
+/** @param {{ name: string, auto: string | null }} t */
 const teamName = (t) => (t.name.length ? t.name : t.auto && t.auto.length ? t.auto : DASH);
 /** @param {Slot[]} slots */
-const slotColumns = (slots) => slots.flatMap((s) => [fileColumn(Model.fileById(s.file).name), ascii(s.unit), ascii(s.cell)]);
+const slotColumns = (slots) => slots.flatMap((s) => [fileColumn(Model.fileById(s.file).name), numeral(s.unit), numeral(s.cell)]);
 /**
- * @param {{ player: Uint8Array, name: Uint8Array, auto: Uint8Array | null, slots: Slot[] }} t
- * @param {Uint8Array} [name]
+ * @param {{ player: string, name: string, auto: string | null, slots: Slot[] }} t
+ * @param {string} [name]
  * @returns {Column[]}
  */
 const vekLine = (t, name = teamName(t)) => [t.player.length ? t.player : DASH, name, ...slotColumns(t.slots)];
@@ -116,7 +92,7 @@ export function plan(b) {
    * @param {{ file: number, index: number }} t
    * @returns {Column[]}
    */
-  const wholeLine = (t) => [fileColumn(Model.fileById(t.file).name), ascii(t.index)];
+  const wholeLine = (t) => [fileColumn(Model.fileById(t.file).name), numeral(t.index)];
   /** @param {(t: import('./model.js').NewTeam) => boolean} pred */
   const places = (pred) => b.teams.map((t, i) => (pred(t) ? i : -1)).filter((i) => i >= 0);
   if (!b.teams.length) return [];
@@ -128,12 +104,12 @@ export function plan(b) {
   if (!whole) return [{ ...vek, out: b.outName }];
   const mid = `${base}-composed.sqd`;
   let k = 0;
-  const lines = b.teams.map((t) => (t.kind === 'whole' ? wholeLine(t) : [fileColumn(mid), ascii(k++)]));
+  const lines = b.teams.map((t) => (t.kind === 'whole' ? wholeLine(t) : [fileColumn(mid), numeral(k++)]));
   return [{ ...vek, out: mid }, { task: '-m', options: [], script: `${base}-team-script.txt`, out: b.outName, lines, places: places(() => true), uses: mid }];
 }
 
 /** @param {Run} r */
-const argv = (r) => [...r.options, '-o', r.out, r.task, r.script];
+const argv = (r) => ['-u', ...r.options, '-o', r.out, r.task, r.script];
 
 // The names a build writes: none may be the name of an open file, nor
 // may two of them be the same.
@@ -168,7 +144,7 @@ function sourcesOf(lines, made) {
   const byName = new Map(Model.open().map((f) => [f.name, f]));
   for (const cols of lines) {
     for (const c of cols) {
-      if (c instanceof Uint8Array) continue;
+      if (typeof c === 'string') continue;
       if (made[c.file]) files[c.file] = made[c.file];
       else {
         const open = byName.get(c.file);
@@ -192,10 +168,10 @@ function sourcesOf(lines, made) {
  * @returns {string}
  */
 function whyRefused(r, files, stderr) {
-  const said = Sjis.decode(stderr);
-  if (!/Too many (Team or )?VEK data!/.test(said)) return '';
+  const message = said.decode(stderr);
+  if (!/Too many (Team or )?VEK data!/.test(message)) return '';
   const verbose = Tool.run(['-V', ...argv(r)], files, { share: true });
-  const added = [...Sjis.decode(verbose.stderr).matchAll(/^add Team (\d+):/gm)].map((m) => Number(m[1]));
+  const added = [...said.decode(verbose.stderr).matchAll(/^add Team (\d+):/gm)].map((m) => Number(m[1]));
   const placed = added.length ? added[added.length - 1] : 0;
   const team = r.places[placed];
   const which = team === undefined ? 'the next team' : `team ${team}`;
@@ -204,13 +180,13 @@ function whyRefused(r, files, stderr) {
    * @param {Column[][]} lines
    */
   const trial = (lines) => {
-    const trialFiles = { ...files, [r.script]: encode(lines, 'posix').bytes };
+    const trialFiles = { ...files, [r.script]: encode(lines) };
     return Tool.run(argv(r), trialFiles, { read: [r.out], share: true });
   };
   const before = placed ? trial(r.lines.slice(0, placed)).files[r.out] : undefined;
   const units = before && before.length
     ? new Set(Tool.list([before]).teams[0].flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size : 0;
-  if (/Too many Team or VEK data!/.test(said) && placed) {
+  if (/Too many Team or VEK data!/.test(message) && placed) {
     const first = r.lines[0];
     // A vek-script line with its first unit only, or a whole team.
     const single = r.task === '-b' ? [first.slice(0, 2 + 3)] : [first];
@@ -218,7 +194,7 @@ function whyRefused(r, files, stderr) {
     const teamLimit = !made || !made.length;
     if (teamLimit) return `a save holds ${placed} teams at most, as rostrix counts them (“add Team ${placed}” was its last): ${which} would be team ${placed + 1}.`;
   }
-  if (!/Too many Team or VEK data!/.test(said)) {
+  if (!/Too many Team or VEK data!/.test(message)) {
     return `too many different units: the teams before ${which} use ${units}, and with those of ${which} they would be more than a save holds.`;
   }
   return `a save holds ${units} different units at most, as rostrix counts them: the teams before ${which} use ${units} already, `
@@ -244,9 +220,9 @@ export function make(b) {
   let messages = '';
   for (const r of runs) {
     const files = sourcesOf(r.lines, made);
-    files[r.script] = encode(r.lines, 'posix').bytes;
+    files[r.script] = encode(r.lines);
     const result = Tool.run(argv(r), files, { read: [r.out], share: true });
-    messages += Sjis.decode(result.stderr);
+    messages += said.decode(result.stderr);
     // A run that gives up may leave an empty output behind.
     const save = result.files[r.out];
     if (result.status !== 0 || !save || !save.length) {
@@ -268,49 +244,91 @@ export function make(b) {
 const OWN = Model.OWN;
 
 /**
+ * One -u -b run of the page's own, named `what`, of `lines`: the tool's
+ * messages and the teams of the save it made, as it lists them.
+ * @param {string} what
+ * @param {Column[][]} lines
+ * @param {string[]} [options]
+ * @returns {{ messages: string, teams: ListedTeam[] }}
+ */
+function trial(what, lines, options = []) {
+  const files = sourcesOf(lines, {});
+  files[`${OWN}/${what}.txt`] = encode(lines);
+  const r = Tool.run(['-u', ...options, '-o', `${OWN}/${what}.sqd`, '-b', `${OWN}/${what}.txt`], files, { read: [`${OWN}/${what}.sqd`], share: true });
+  const save = r.files[`${OWN}/${what}.sqd`];
+  return { messages: said.decode(r.stderr), teams: save && save.length ? Tool.list([save]).teams[0] : [] };
+}
+
+// The automatic name is drawn at random, so the page draws it once and
+// writes it into the script as the team's name: a rebuild is the same.
+// It is the text the tool lists; a unit name holding bytes that are no
+// Shift_JIS gives a name holding their \xHH, which the script then holds as
+// text, so the shown command still makes the downloaded save.
+/**
  * The automatic name the tool gives a composed team under `option`.
  * @param {ComposedTeam} team
  * @param {string} option
- * @returns {Uint8Array}
+ * @returns {string}
  */
 export function autoName(team, option) {
-  const files = sourcesOf([slotColumns(team.slots)], {});
-  files[`${OWN}/auto.txt`] = encode([vekLine(team, DASH)], 'posix').bytes;
-  const r = Tool.run([option, '-o', `${OWN}/auto.sqd`, '-b', `${OWN}/auto.txt`], files, { read: [`${OWN}/auto.sqd`], share: true });
-  const save = r.files[`${OWN}/auto.sqd`];
-  if (!save || !save.length) return new Uint8Array(0);
-  const [listed] = Tool.list([save]).teams[0];
-  return listed ? listed.nameBytes : new Uint8Array(0);
+  const [listed] = trial('auto', [vekLine(team, DASH)], [option]).teams;
+  return listed && listed.regular ? listed.name : '';
 }
 
+/**
+ * The reasons of the tool's "skipped line" messages.
+ * @param {string} messages
+ * @returns {string[]}
+ */
+const skipped = (messages) => [...messages.matchAll(/^skipped line \d+: (.*)$/gm)].map((m) => m[1]);
+
 // What the tool makes of a composed team's names: null when it keeps
-// them as given, or a sentence for each name it does not keep.
+// them as given, or a sentence for each name it does not keep, in the
+// tool's words where it gives them. A name it keeps as nothing (or as the
+// default player) is tried again with another first character: when that
+// one is kept, the first character is why.
 /**
  * @param {Slot[]} slots
- * @param {Uint8Array} player
- * @param {Uint8Array} name
+ * @param {string} player
+ * @param {string} name
  * @returns {{ line?: string, player?: string, name?: string } | null}
  */
 export function namesKept(slots, player, name) {
-  const team = { player, name, auto: null, slots };
-  const files = sourcesOf([slotColumns(slots)], {});
-  files[`${OWN}/names.txt`] = encode([vekLine(team)], 'posix').bytes;
-  const r = Tool.run(['-o', `${OWN}/names.sqd`, '-b', `${OWN}/names.txt`], files, { read: [`${OWN}/names.sqd`], share: true });
-  const save = r.files[`${OWN}/names.sqd`];
-  const listed = save && save.length ? Tool.list([save]).teams[0] : [];
-  if (listed.length !== 1) return { line: 'rostrix would not read this team from a script: its line would be skipped.' };
-  /**
-   * @param {Uint8Array} a
-   * @param {Uint8Array} b
-   */
-  const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+  const made = trial('names', [vekLine({ player, name, auto: null, slots })]);
+  const reasons = skipped(made.messages);
+  if (made.teams.length !== 1) {
+    /** @type {{ line: string, player?: string, name?: string }} */
+    const notes = { line: 'rostrix would not read this team from a script: its line would be skipped.' };
+    for (const reason of reasons) {
+      const key = reason.startsWith('the player name') ? 'player' : reason.startsWith('the team name') ? 'name' : '';
+      if (key) notes[key] = `rostrix would skip this team: ${reason}.`;
+    }
+    return notes;
+  }
+  const [listed] = made.teams;
   /** @type {{ player?: string, name?: string }} */
   const notes = {};
-  /** @param {Uint8Array} bytes */
-  const shown = (bytes) => (bytes.length ? `“${Sjis.decode(bytes)}”` : 'nothing');
-  if (player.length && !same(listed[0].playerBytes, player)) notes.player = `rostrix would save it as ${shown(listed[0].playerBytes)}.`;
-  if (name.length && !same(listed[0].nameBytes, name)) notes.name = `rostrix would save it as ${shown(listed[0].nameBytes)}.`;
+  for (const [key, typed, got] of /** @type {const} */ ([['player', player, listed.player], ['name', name, listed.name]])) {
+    if (!typed.length || typed === got) continue;
+    notes[key] = `rostrix would save it as ${got.length ? `“${got}”` : 'nothing'}${becauseOfFirst(slots, key, typed)}.`;
+  }
   return Object.keys(notes).length ? notes : null;
+}
+
+/**
+ * Why the tool does not keep `typed` as `key`, when its first character is
+ * why: the same name with another one is kept.
+ * @param {Slot[]} slots
+ * @param {'player' | 'name'} key
+ * @param {string} typed
+ */
+function becauseOfFirst(slots, key, typed) {
+  const [first, ...rest] = typed;
+  if (!rest.length) return '';
+  const other = `${first === 'x' ? 'y' : 'x'}${rest.join('')}`;
+  const names = { player: '', name: '', auto: null, slots, [key]: other };
+  const [listed] = trial('names', [vekLine(names)]).teams;
+  return listed && listed[key] === other ? `: it reads a name that begins with “${first}” as no name` : '';
 }
 
 /**
@@ -329,23 +347,31 @@ export function trySlots() {
   return [];
 }
 
-/** @type {{ player: number, name: number } | null} */
+/**
+ * How many characters a name keeps: Japanese (two bytes each in the save)
+ * and Latin ones.
+ * @typedef {{ japanese: number, latin: number }} Size
+ */
+/** @type {{ player: Size, name: Size } | null} */
 let sizes = null;
-// How many bytes of each name the tool keeps, as a team made with long
-// names shows; the page holds no size of its own.
-/** @returns {{ player: number, name: number } | null} */
+// How many characters of each name the tool keeps, as two teams made with
+// long names show, one Latin, one Japanese; the page holds no size of its own.
+/** @returns {{ player: Size, name: Size } | null} */
 export function nameSizes() {
   if (sizes) return sizes;
   const slots = trySlots();
   if (!slots.length) return null;
-  const long = ascii('a'.repeat(200));
-  const team = { player: long, name: long, auto: null, slots };
-  const files = sourcesOf([slotColumns(slots)], {});
-  files[`${OWN}/sizes.txt`] = encode([vekLine(team)], 'posix').bytes;
-  const r = Tool.run(['-o', `${OWN}/sizes.sqd`, '-b', `${OWN}/sizes.txt`], files, { read: [`${OWN}/sizes.sqd`], share: true });
-  const save = r.files[`${OWN}/sizes.sqd`];
-  const [listed] = save && save.length ? Tool.list([save]).teams[0] : [];
-  if (listed && listed.regular) sizes = { player: listed.playerBytes.length, name: listed.nameBytes.length };
+  /** @param {string} long */
+  const line = (long) => vekLine({ player: long, name: long, auto: null, slots });
+  const [latin, japanese] = trial('sizes', [line('a'.repeat(200)), line('中'.repeat(200))]).teams;
+  /** @param {string} text */
+  const count = (text) => [...text].length;
+  if (latin && japanese && latin.regular && japanese.regular) {
+    sizes = {
+      player: { japanese: count(japanese.player), latin: count(latin.player) },
+      name: { japanese: count(japanese.name), latin: count(latin.name) },
+    };
+  }
   return sizes;
 }
 

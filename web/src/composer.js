@@ -1,7 +1,6 @@
 // The composer: picking a unit, putting it on a cell of the grid, taking it
 // off, and adding the composed team. A pick is not part of the new save; the
 // grid is, so placing a unit can be undone.
-import * as Sjis from './sjis.js';
 import * as Model from './model.js';
 import * as Build from './build.js';
 import { toast } from './render.js';
@@ -94,34 +93,22 @@ export function place(ui, cell, dragged) {
  */
 export const unplace = (k) => { const b = Model.build(); return { ...b, slots: b.slots.filter((_, i) => i !== k) }; };
 
-// The typed names as Shift_JIS bytes, with a note beside each one that
-// cannot be written; null when one cannot.
-/** @returns {{ player: Uint8Array, name: Uint8Array } | null} */
-export function typedNames() {
-  /** @type {{ player: Uint8Array, name: Uint8Array }} */
-  const out = { player: new Uint8Array(0), name: new Uint8Array(0) };
-  for (const [id, key, what] of /** @type {const} */ ([['c-player', 'player', 'Player'], ['c-name', 'name', 'Team name']])) {
-    const r = Sjis.encode(inputById(id).value);
-    $(`${id}-note`).textContent = r.bad ? `${what}: “${r.bad}” cannot be written in Shift_JIS, which save files use.` : '';
-    $(id).setAttribute('aria-invalid', r.bad ? 'true' : 'false');
-    if (!r.bytes) return null;
-    out[key] = r.bytes;
-  }
-  return out;
-}
+// The typed names, as text: the tool says whether it can write them.
+/** @returns {{ player: string, name: string }} */
+const typedNames = () => ({ player: inputById('c-player').value, name: inputById('c-name').value });
 
 // As a name is typed, its note says how long it may be and what the tool
 // would save of it, both as the tool shows them.
 export function namesAsTyped() {
   const names = typedNames();
-  if (!names) return;
   const slots = Build.trySlots();
   const sizes = Build.nameSizes();
   const kept = slots.length ? Build.namesKept(slots, names.player, names.name) : null;
   for (const [id, key] of /** @type {const} */ ([['c-player', 'player'], ['c-name', 'name']])) {
-    const size = sizes ? `Up to ${Math.floor(sizes[key] / 2)} Japanese or ${sizes[key]} Latin characters.` : '';
+    const size = sizes ? `Up to ${sizes[key].japanese} Japanese or ${sizes[key].latin} Latin characters.` : '';
     const said = kept && kept[key] ? ` ${kept[key].replace(/^r/, 'R')}` : '';
     $(`${id}-note`).textContent = `${size}${said}`.trim();
+    $(id).setAttribute('aria-invalid', kept && kept[key] ? 'true' : 'false');
   }
 }
 
@@ -132,7 +119,6 @@ export function add() {
   const b = Model.build();
   if (!b.slots.length) return null;
   const names = typedNames();
-  if (!names) { $('c-note').textContent = 'Fix the names first.'; return null; }
   const slots = b.slots.map((s) => ({ ...s }));
   const kept = Build.namesKept(slots, names.player, names.name);
   if (kept) {
@@ -143,9 +129,13 @@ export function add() {
     $('c-note').textContent = kept.line || 'Change the names first.';
     return null;
   }
+  for (const id of ['c-player', 'c-name']) {
+    $(`${id}-note`).textContent = '';
+    $(id).setAttribute('aria-invalid', 'false');
+  }
   /** @type {import('./model.js').ComposedTeam} */
   const team = { kind: 'composed', player: names.player, name: names.name, auto: null, slots };
   if (b.auto && !names.name.length) team.auto = Build.autoName(team, b.auto);
-  return { ...b, teams: [...b.teams, team], slots: [], typed: { player: inputById('c-player').value, name: inputById('c-name').value } };
+  return { ...b, teams: [...b.teams, team], slots: [], typed: names };
 }
 

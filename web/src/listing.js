@@ -1,31 +1,30 @@
 // What the tool says of save files, read from its output: the verdict of -c
-// and the teams of -l. Sources are given to these runs under names of the
-// page's own, "s0", "s1", ..., and the output is read strictly: one line for
-// each source checked, one for each team listed (-V says on the error
-// stream which teams of which source it lists, where no name is written),
-// each line beginning with its source's name and, for a team, its number,
-// with the columns such a line has. A name holding a line feed makes more
-// lines than that: each source is then read again on its own, and one whose
-// lines still do not add up is shown with names the page cannot show.
-import * as Sjis from './sjis.js';
+// and the teams of -l, both with -u, so that names come as UTF-8 text
+// (a byte that is no Shift_JIS written \xHH). Sources are given to these runs
+// under names of the page's own, "s0", "s1", ..., and the output is read
+// strictly: one line for each source checked, one for each team listed (-V
+// says on the error stream which teams of which source it lists, where no
+// name is written), each line beginning with its source's name and, for a
+// team, its number, with the columns such a line has. A name holding a line
+// feed makes more lines than that: the lines are then told apart by the one
+// line that begins with each listed team's source and number, and a team
+// whose name broke its line is shown with names the page cannot show.
 
 /** @typedef {import('./tool.js').Runner} Runner */
 
 /**
- * What -c says of a source; `player` is the player's name as bytes.
- * @typedef {{ verdict: string, player: Uint8Array, reasons: string, plain: boolean }} Checked
+ * What -c says of a source; `player` is the player's name as text.
+ * @typedef {{ verdict: string, player: string, reasons: string, plain: boolean }} Checked
  */
 
 /**
  * A team as -l lists it: its index in the file, its three slots (unit -1:
- * empty) and its names. A team whose names hold tab bytes is not `regular`:
- * its names cannot be told apart.
+ * empty) and its names as text. A team whose names hold tabs or line feeds
+ * is not `regular`: its names cannot be told apart.
  * @typedef {{
  *   index: number,
  *   slots: { unit: number, cell: number }[],
  *   regular: boolean,
- *   playerBytes: Uint8Array,
- *   nameBytes: Uint8Array,
  *   unitNames: string[],
  *   player: string,
  *   name: string,
@@ -42,31 +41,16 @@ const sourceName = (i) => `s${i}`;
 /** The words shown for names that a line of the tool's output cannot carry. */
 export const UNSHOWABLE = 'names the page cannot show';
 
+const utf8 = new TextDecoder();
 /**
- * @param {Uint8Array} bytes
- * @param {number} sep
+ * The output's lines as text, without their line feeds.
+ * @param {Uint8Array} out
  */
-function split(bytes, sep) {
-  const parts = [];
-  let start = 0;
-  for (let i = 0; i < bytes.length; i++) if (bytes[i] === sep) { parts.push(bytes.subarray(start, i)); start = i + 1; }
-  parts.push(bytes.subarray(start));
-  return parts;
-}
-/** @param {Uint8Array} bytes */
-const ascii = (bytes) => String.fromCharCode(...bytes);
-/** @param {Uint8Array} out the output's lines, without their line feeds */
 const linesOf = (out) => {
-  const parts = split(out, 0x0a);
-  if (parts.length && !parts[parts.length - 1].length) parts.pop();
-  return parts;
+  const lines = utf8.decode(out).split('\n');
+  if (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines;
 };
-/**
- * Whether `line` begins with the text `start`.
- * @param {Uint8Array} line
- * @param {string} start
- */
-const begins = (line, start) => line.length >= start.length && Array.from(start).every((ch, i) => line[i] === ch.charCodeAt(0));
 /**
  * @param {Record<string, Uint8Array>} files
  * @param {Uint8Array[]} sources
@@ -76,18 +60,18 @@ const named = (files, sources) => { sources.forEach((bytes, i) => { files[source
 /**
  * A -c line after its source's name: the verdict, then the player and the
  * reasons; `plain` false when the player's name broke the line.
- * @param {Uint8Array} rest
+ * @param {string} rest
  * @param {boolean} plain
  * @returns {Checked}
  */
 function checkedLine(rest, plain) {
-  const firstTab = rest.indexOf(0x09);
-  const lastTab = rest.lastIndexOf(0x09);
-  if (firstTab < 0) return { verdict: 'unreadable', player: new Uint8Array(0), reasons: 'rostrix said nothing of it', plain: true };
+  const firstTab = rest.indexOf('\t');
+  const lastTab = rest.lastIndexOf('\t');
+  if (firstTab < 0) return { verdict: 'unreadable', player: '', reasons: 'rostrix said nothing of it', plain: true };
   return {
-    verdict: ascii(rest.subarray(0, firstTab)),
-    player: plain && lastTab > firstTab ? rest.subarray(firstTab + 1, lastTab) : new TextEncoder().encode(`(${UNSHOWABLE})`),
-    reasons: plain ? Sjis.decode(rest.subarray(lastTab + 1)) : '',
+    verdict: rest.slice(0, firstTab),
+    player: plain && lastTab > firstTab ? rest.slice(firstTab + 1, lastTab) : `(${UNSHOWABLE})`,
+    reasons: plain ? rest.slice(lastTab + 1) : '',
     plain,
   };
 }
@@ -100,15 +84,15 @@ function checkedLine(rest, plain) {
  */
 export function check(run, sources) {
   if (!sources.length) return [];
-  const r = run(['-c', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
+  const r = run(['-u', '-c', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
   const lines = linesOf(r.stdout);
-  if (lines.length === sources.length && lines.every((l, i) => begins(l, `${sourceName(i)}\t`))) {
-    return lines.map((l, i) => checkedLine(l.subarray(`${sourceName(i)}\t`.length), true));
+  if (lines.length === sources.length && lines.every((l, i) => l.startsWith(`${sourceName(i)}\t`))) {
+    return lines.map((l, i) => checkedLine(l.slice(`${sourceName(i)}\t`.length), true));
   }
   return sources.map((bytes) => {
-    const alone = linesOf(run(['-c', sourceName(0)], named({}, [bytes]), { share: true }).stdout);
-    if (!alone.length || !begins(alone[0], `${sourceName(0)}\t`)) return checkedLine(new Uint8Array(0), true);
-    return checkedLine(alone[0].subarray(`${sourceName(0)}\t`.length), alone.length === 1);
+    const alone = linesOf(run(['-u', '-c', sourceName(0)], named({}, [bytes]), { share: true }).stdout);
+    if (!alone.length || !alone[0].startsWith(`${sourceName(0)}\t`)) return checkedLine('', true);
+    return checkedLine(alone[0].slice(`${sourceName(0)}\t`.length), alone.length === 1);
   });
 }
 
@@ -119,40 +103,35 @@ const COLUMNS = 12;
 const NUMBERS = 7;
 
 /**
- * A team-script line of -l, without its source's name; its names are
- * shown only when the line has the columns it should.
- * @param {Uint8Array} line
- * @returns {ListedTeam}
- */
-function team(line) {
-  const cols = split(line, 0x09);
-  const numeric = cols.length >= NUMBERS && cols.slice(0, NUMBERS).every((c) => /^-?[0-9]+$/.test(ascii(c)));
-  const nums = cols.slice(0, NUMBERS).map((c) => (numeric ? Number(ascii(c)) : NaN));
-  const regular = cols.length === COLUMNS;
-  const playerBytes = regular ? cols[NUMBERS] : new Uint8Array(0);
-  const nameBytes = regular ? cols[NUMBERS + 1] : new Uint8Array(0);
-  return {
-    index: nums[0],
-    slots: [0, 1, 2].map((k) => ({ unit: nums[1 + 2 * k], cell: nums[2 + 2 * k] })),
-    regular,
-    playerBytes,
-    nameBytes,
-    unitNames: regular ? cols.slice(NUMBERS + 2).map(Sjis.decode) : ['?', '?', '?'],
-    player: regular ? Sjis.decode(playerBytes) : `(${UNSHOWABLE})`,
-    name: regular ? Sjis.decode(nameBytes) : `(${UNSHOWABLE})`,
-  };
-}
-
-/**
  * A team whose line could not be told from the others: its number only.
  * @param {number} index
  * @returns {ListedTeam}
  */
 const unshowable = (index) => ({
   index, slots: [0, 1, 2].map(() => ({ unit: -1, cell: -1 })), regular: false,
-  playerBytes: new Uint8Array(0), nameBytes: new Uint8Array(0), unitNames: ['?', '?', '?'],
-  player: `(${UNSHOWABLE})`, name: `(${UNSHOWABLE})`,
+  unitNames: ['?', '?', '?'], player: `(${UNSHOWABLE})`, name: `(${UNSHOWABLE})`,
 });
+
+/**
+ * Team `index` from the lines the tool wrote for it (after the source's
+ * name): one line with the columns a team has, or it is unshowable.
+ * @param {number} index
+ * @param {string[]} lines
+ * @returns {ListedTeam}
+ */
+function team(index, lines) {
+  const cols = lines[0].split('\t');
+  if (lines.length !== 1 || cols.length !== COLUMNS || !cols.slice(0, NUMBERS).every((c) => /^-?[0-9]+$/.test(c))) return unshowable(index);
+  const nums = cols.slice(0, NUMBERS).map(Number);
+  return {
+    index,
+    slots: [0, 1, 2].map((k) => ({ unit: nums[1 + 2 * k], cell: nums[2 + 2 * k] })),
+    regular: true,
+    unitNames: cols.slice(NUMBERS + 2),
+    player: cols[NUMBERS],
+    name: cols[NUMBERS + 1],
+  };
+}
 
 const VERBOSE = /^(Torvanel TEAM converter Version .*|Start task\.\.\..*|File:\[s\d+\]|Dump team \d+|Completed)$/;
 
@@ -163,12 +142,12 @@ const VERBOSE = /^(Torvanel TEAM converter Version .*|Start task\.\.\..*|File:\[
  * @param {Uint8Array[]} sources
  */
 function listRun(run, sources) {
-  const r = run(['-V', '-l', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
+  const r = run(['-u', '-V', '-l', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
   /** @type {number[][]} */
   const expected = sources.map(() => []);
   let current = -1;
   const messages = [];
-  for (const line of Sjis.decode(r.stderr).split('\n')) {
+  for (const line of utf8.decode(r.stderr).split('\n')) {
     const file = /^File:\[s(\d+)\]$/.exec(line);
     const dumped = /^Dump team (\d+)$/.exec(line);
     if (file) current = Number(file[1]);
@@ -179,30 +158,32 @@ function listRun(run, sources) {
 }
 
 /**
- * The teams of each source from a run's lines, or null when the lines are
- * not one for each listed team, in order.
+ * The teams of each source from a run's lines, or null when they cannot be
+ * told apart. Each listed team has one line that begins with its source's
+ * name and its number, in the order listed; the lines up to the next such
+ * line are its own, and a team with more than one (a name holding a line
+ * feed) is unshowable. A line feed followed by another team's beginning
+ * makes two lines begin alike: then nothing is told apart.
  * @param {number[][]} expected
- * @param {Uint8Array[]} lines
+ * @param {string[]} lines
  * @returns {ListedTeam[][] | null}
  */
 function readTeams(expected, lines) {
-  if (lines.length !== expected.reduce((n, e) => n + e.length, 0)) return null;
-  let k = 0;
+  const starts = expected.flatMap((indices, i) => indices.map((index) => ({ i, index, prefix: `${sourceName(i)}\t${index}\t` })));
+  const at = starts.map((s) => {
+    const found = lines.flatMap((l, k) => (l.startsWith(s.prefix) ? [k] : []));
+    return found.length === 1 ? found[0] : -1;
+  });
+  const rising = expected.every((indices) => indices.every((index, n) => !n || index > indices[n - 1]));
+  const ordered = at.every((k, n) => (n ? k > at[n - 1] : k === 0));
+  if (!rising || !ordered || (!starts.length && lines.length)) return null;
   /** @type {ListedTeam[][]} */
-  const out = [];
-  for (let i = 0; i < expected.length; i++) {
-    /** @type {ListedTeam[]} */
-    const teams = [];
-    for (const index of expected[i]) {
-      const line = lines[k++];
-      const start = `${sourceName(i)}\t${index}\t`;
-      if (!begins(line, start)) return null;
-      const t = team(line.subarray(`${sourceName(i)}\t`.length));
-      const prev = teams.length ? teams[teams.length - 1].index : -1;
-      teams.push(t.index === index && t.index > prev ? t : unshowable(index));
-    }
-    out.push(teams);
-  }
+  const out = expected.map(() => []);
+  starts.forEach((s, n) => {
+    const own = lines.slice(at[n], n + 1 < at.length ? at[n + 1] : lines.length);
+    own[0] = own[0].slice(`${sourceName(s.i)}\t`.length);
+    out[s.i].push(team(s.index, own));
+  });
   return out;
 }
 

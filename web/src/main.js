@@ -2,7 +2,6 @@
 // a narrow screen, and the scripting hook. Every change to the new save goes
 // through change(), which records it for undo, has the tool make the build
 // once and draws the panel from the result.
-import * as Sjis from './sjis.js';
 import * as Tool from './runner.js';
 import * as Model from './model.js';
 import * as Build from './build.js';
@@ -143,7 +142,7 @@ async function openBatch(blobs, again, totals) {
   // back; until then these files are not drawn, so nothing reads them.
   const { checked, listed, sources } = await Tool.checkAndList(readable.map((f) => f.bytes));
   readable.forEach((f, i) => {
-    Object.assign(f, { bytes: sources[i], verdict: checked[i].verdict, reasons: checked[i].reasons, player: Sjis.decode(checked[i].player), teams: listed.teams[i] });
+    Object.assign(f, { bytes: sources[i], verdict: checked[i].verdict, reasons: checked[i].reasons, player: checked[i].player, teams: listed.teams[i] });
   });
   const t2 = performance.now();
   Render.addFiles(fresh);
@@ -155,6 +154,22 @@ async function openBatch(blobs, again, totals) {
 }
 
 // ----------------------------------------------------------- handlers
+/** @type {WeakMap<HTMLElement, HTMLElement>} the refusal note of each button */
+const refusals = new WeakMap();
+// A button's refusal note: pressed again, the new note takes the old one's
+// place, so that notes never pile up and each is said as it comes.
+/**
+ * @param {HTMLElement} button
+ * @param {string} text
+ * @param {(note: HTMLElement) => void} put
+ */
+function refuse(button, text, put) {
+  refusals.get(button)?.remove();
+  const note = el('p', { class: 'note refused', role: 'alert', text });
+  put(note);
+  refusals.set(button, note);
+}
+
 /** @type {import('./render.js').Handlers} */
 const handlers = {
   jump(file) {
@@ -210,20 +225,18 @@ const handlers = {
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
   addWhole(file, team, button) {
+    const card = button.closest('.card');
     const why = Render.unavailable(file);
     if (why) {
       Render.toast(`Not added: ${why}.`);
-      const card = button.closest('.card');
-      if (card && !card.querySelector('.refused')) card.append(el('p', { class: 'note refused', role: 'alert', text: `Not added: ${why}.` }));
+      if (card) refuse(button, `Not added: ${why}.`, (p) => card.append(p));
       return;
     }
     const b = Model.build();
-    const card = button.closest('.card');
-    card?.querySelector('.refused')?.remove();
+    refusals.get(button)?.remove();
     const step = `${team.name || '(no name)'} of ${file.name} added as team ${b.teams.length}`;
     const made = tryAdd({ ...b, teams: [...b.teams, { kind: 'whole', file: file.id, index: team.index }] }, step, (why) => {
-      const p = el('p', { class: 'note refused', role: 'alert', text: why });
-      if (card) button.parentElement?.after(p);
+      if (card) refuse(button, why, (p) => button.parentElement?.after(p));
       Render.toast(why);
     });
     if (!made) return;
@@ -291,7 +304,7 @@ function downloadSave() {
   Render.toast(`Downloaded ${Model.build().outName}.`);
 }
 function downloadScripts() {
-  for (const r of result.runs) Build.download(Build.encode(r.lines, ui.system).bytes, r.script, 'text/plain');
+  for (const r of result.runs) Build.download(Build.encode(r.lines), r.script, 'text/plain;charset=utf-8');
 }
 
 // ------------------------------------------------------------- wiring

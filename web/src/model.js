@@ -24,9 +24,9 @@
  */
 
 /**
- * A composed team, its names as Shift_JIS bytes (empty: the default player,
- * no name) and `auto` the automatic name the tool chose for it, or null.
- * @typedef {{ kind: 'composed', player: Uint8Array, name: Uint8Array, auto: Uint8Array | null, slots: Slot[] }} ComposedTeam
+ * A composed team, its names as typed (empty: the default player, no name)
+ * and `auto` the automatic name the tool chose for it, or null.
+ * @typedef {{ kind: 'composed', player: string, name: string, auto: string | null, slots: Slot[] }} ComposedTeam
  */
 
 /** @typedef {WholeTeam | ComposedTeam} NewTeam */

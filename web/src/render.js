@@ -3,7 +3,6 @@
 // last said of the build. Drawing never runs the tool. A file's cards are
 // made only when its section comes near the screen, so that a thousand open
 // files cost a thousand short sections.
-import * as Sjis from './sjis.js';
 import * as Model from './model.js';
 import * as Build from './build.js';
 import { UNSHOWABLE } from './listing.js';
@@ -374,8 +373,8 @@ function teamText(t, made) {
     const team = /** @type {ListedTeam} */ (file.teams.find((x) => x.index === t.index));
     return `${teamTitle(team.name)} (${team.player}): team ${t.index} of ${file.name}`;
   }
-  const name = t.name.length ? Sjis.decode(t.name) : t.auto && t.auto.length ? `${Sjis.decode(t.auto)} (automatic)` : '(no name)';
-  const player = t.player.length ? Sjis.decode(t.player) : 'default player';
+  const name = t.name.length ? t.name : t.auto && t.auto.length ? `${t.auto} (automatic)` : '(no name)';
+  const player = t.player.length ? t.player : 'default player';
   // The cells are those the save really gets, which the repair may have
   // changed, as the tool lists them.
   const cellOf = (/** @type {number} */ k) => (made && made.slots[k] && made.slots[k].cell >= 0 ? made.slots[k].cell : t.slots[k].cell);
@@ -489,19 +488,12 @@ export function build(b, result, ui) {
   else if (result.ok) limits.textContent = `The new save: ${teamCount((result.teams || []).length)}, ${result.units} ${result.units === 1 ? 'unit' : 'units'}.`;
   else limits.textContent = `rostrix refuses this build: ${result.why}`;
 
-  /** @type {Set<string>} */
-  const unsayable = new Set();
   for (const r of result.runs) {
     const problem = Build.commandProblem(r, ui.system);
     commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : commandLine(Build.command(r, ui.system), result.runs.length > 1 ? commands.childElementCount + 1 : 0));
-    const encoded = Build.encode(r.lines, ui.system);
-    encoded.unsayable.forEach((n) => unsayable.add(n));
     scripts.append(el('h4', { text: r.script }),
       el('pre', { class: 'script', tabindex: '0', 'aria-label': `Script ${r.script}`, text: Build.text(r.lines) }));
   }
-  $('system-note').textContent = unsayable.size
-    ? `Shift_JIS cannot write ${[...unsayable].map((n) => `“${n}”`).join(', ')}: rename ${unsayable.size === 1 ? 'that file' : 'those files'} before running the command on Windows.`
-    : '';
   $('dl-script').textContent = result.runs.length > 1 ? 'Download the scripts' : 'Download the script';
   buttonById('dl-save').disabled = !result.ok || Boolean(result.problem);
   buttonById('dl-script').disabled = !result.ok || Boolean(result.problem);

@@ -1,7 +1,7 @@
 // New saves made on the page against the command line: the shown commands,
 // run on the downloaded scripts, make the downloaded save byte for byte (the
 // date stamps and the checksum excepted), for whole teams, composed ones,
-// the two mixed, automatic names and scripts for Windows.
+// the two mixed, automatic names, and names beyond ASCII in UTF-8 scripts.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -28,13 +28,13 @@ const builds = [
   ['whole teams only: one -m run', async (tab) => {
     await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
     await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
-  }, ['rostrix -o new.sqd -m new-team-script.txt']],
+  }, ['rostrix -u -o new.sqd -m new-team-script.txt']],
   ['composed teams only: one -b run', async (tab) => {
     await h.placeByMouse(tab, 0, 3, 4);
     await h.placeByMouse(tab, 2, 5, 4);          // shares cell 4: moved by column
     await radio(tab, 'within their column (-rv)');
     await h.press(tab, 'Add composed team');
-  }, ['rostrix -rv -o new.sqd -b new-vek-script.txt']],
+  }, ['rostrix -u -rv -o new.sqd -b new-vek-script.txt']],
   ['whole and composed teams: -b for the composed, then -m for all in list order', async (tab) => {
     await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
     await h.placeByKeyboard(tab, 1, 2, 0);
@@ -42,7 +42,7 @@ const builds = [
     await h.press(tab, 'Add composed team');
     await h.addWholeTeam(tab, 'sky.sqd', '1. Dragoons');
     await h.addWholeTeam(tab, 'ronin.sqd', '1. Ashigaru');
-  }, ['rostrix -rh -o new-composed.sqd -b new-vek-script.txt', 'rostrix -o new.sqd -m new-team-script.txt']],
+  }, ['rostrix -u -rh -o new-composed.sqd -b new-vek-script.txt', 'rostrix -u -o new.sqd -m new-team-script.txt']],
 ];
 
 for (const [what, steps, expected] of builds) {
@@ -110,7 +110,7 @@ test('build: an automatic name is chosen once, shown, written into the script an
     await h.press(tab, 'Move team 1 up');
     assert.equal((await h.shownTexts(tab, '#preview .card h4'))[0], `0. ${name}`);
     const { scripts } = await h.compareWithCommandLine(tab, downloads);
-    assert.match(h.sjisText.decode(scripts['new-vek-script.txt']), new RegExp(`^-\\t${name}\\t`), option);
+    assert.match(scripts['new-vek-script.txt'].toString('utf8'), new RegExp(`^-\\t${name}\\t`), option);
     assert.doesNotMatch((await h.commands(tab)).join(' '), /-a\d/, 'the name is in the script, so no option is needed');
   }
   // The whole team is not renamed, and no name is left without the option.
@@ -120,23 +120,42 @@ test('build: an automatic name is chosen once, shown, written into the script an
   await tab.close();
 });
 
-test('build: scripts for Windows name files in Shift_JIS and the commands are for cmd; a name it cannot carry is noted', async () => {
+test('build: an automatic name from a unit name holding a byte that is no Shift_JIS is written as the page shows it, and the commands make the same save', async () => {
+  const { tab } = await h.openPage(browser, { height: 2400 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-odd-'));
+  const odd = h.withUnitName(fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')), 0, Buffer.from('\xfdFalcon', 'latin1'));
+  fs.writeFileSync(path.join(dir, 'odd.sqd'), odd);
+  await h.loadFiles(tab, [path.join(dir, 'odd.sqd')]);
+  await h.addWholeTeam(tab, 'odd.sqd', '0. Wings');
+  await h.placeByMouse(tab, 0, 0, 4);
+  await autoName(tab, '-a4');
+  await h.press(tab, 'Add composed team');
+  const [, composed] = await teamTexts(tab);
+  assert.match(composed, /^\\xFDFalcon \(automatic\) \(default player\): slot 0 \\xFDFalcon on cell 4$/);
+  const { scripts } = await h.compareWithCommandLine(tab, downloads, { 'odd.sqd': odd });
+  assert.match(scripts['new-vek-script.txt'].toString('utf8'), /^-\t\\xFDFalcon\t/);
+  fs.rmSync(dir, { recursive: true });
+  await tab.close();
+});
+
+test('build: scripts are UTF-8 text for either system, any file name included; the commands carry -u, quoted for cmd or sh', async () => {
   const { tab } = await h.openPage(browser, { height: 2400 });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
   const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
   const ronin = fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd'));
+  // A name Shift_JIS can write, and one it cannot.
   fs.writeFileSync(path.join(dir, 'セーブ001_sky.sqd'), sky);
-  fs.writeFileSync(path.join(dir, 'ronin.sqd'), ronin);
-  await h.loadFiles(tab, [path.join(dir, 'セーブ001_sky.sqd'), path.join(dir, 'ronin.sqd')]);
-  await radio(tab, 'Windows (cmd, file names in Shift_JIS)');
+  fs.writeFileSync(path.join(dir, 'café☃.sqd'), ronin);
+  await h.loadFiles(tab, [path.join(dir, 'セーブ001_sky.sqd'), path.join(dir, 'café☃.sqd')]);
+  await radio(tab, 'Windows (cmd)');
   await h.addWholeTeam(tab, 'セーブ001_sky.sqd', '1. Dragoons');
   await h.placeByMouse(tab, 0, 0, 4);
   await h.placeByMouse(tab, 1, 2, 0);
+  await tab.type('#c-player', 'プレイヤー一号');
+  await tab.type('#c-name', '混成 部隊');
   await h.press(tab, 'Add composed team');
   await tab.$eval('#out-name', (n) => { n.value = 'my team.sqd'; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); });
-  const shown = await h.commands(tab);
-  assert.deepEqual(shown, ['rostrix -rh -o "my team-composed.sqd" -b "my team-vek-script.txt"', 'rostrix -o "my team.sqd" -m "my team-team-script.txt"']);
-  assert.deepEqual(await h.shownTexts(tab, '#system-note'), []);
+  assert.deepEqual(await h.commands(tab), ['rostrix -u -rh -o "my team-composed.sqd" -b "my team-vek-script.txt"', 'rostrix -u -o "my team.sqd" -m "my team-team-script.txt"']);
 
   for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
   await h.press(tab, 'Download the save');
@@ -144,34 +163,19 @@ test('build: scripts for Windows name files in Shift_JIS and the commands are fo
   await h.press(tab, 'Download the scripts');
   const vek = await h.waitForFile(path.join(downloads, 'my team-vek-script.txt'));
   const team = await h.waitForFile(path.join(downloads, 'my team-team-script.txt'));
-  const sjisName = Buffer.from('83 5a 81 5b 83 75 30 30 31 5f 73 6b 79 2e 73 71 64'.replace(/ /g, ''), 'hex');   // セーブ001_sky.sqd
-  assert.deepEqual(team, Buffer.concat([sjisName, Buffer.from('\t1\nmy team-composed.sqd\t0\n')]));
-  assert.ok(vek.includes(sjisName), 'the vek-script names the file in Shift_JIS');
-
-  // As rostrix.exe on a Japanese Windows opens it: by its Shift_JIS bytes.
-  const run = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-windows-'));
-  fs.writeFileSync(Buffer.concat([Buffer.from(`${run}/`), sjisName]), sky);
-  fs.writeFileSync(path.join(run, 'ronin.sqd'), ronin);
-  fs.writeFileSync(path.join(run, 'my team-vek-script.txt'), vek);
-  fs.writeFileSync(path.join(run, 'my team-team-script.txt'), team);
-  for (const argv of [['-rh', '-o', 'my team-composed.sqd', '-b', 'my team-vek-script.txt'], ['-o', 'my team.sqd', '-m', 'my team-team-script.txt']]) {
-    assert.equal(h.runNative(run, argv).status, 0);
-  }
-  const made = fs.readFileSync(path.join(run, 'my team.sqd'));
-  assert.equal(h.firstDifference(h.withDatesOf(save, made), made), -1);
-
-  // Elsewhere the same names are UTF-8, and a name Shift_JIS lacks is noted
-  // only for Windows.
-  await radio(tab, 'Linux or macOS (sh, file names in UTF-8)');
-  assert.deepEqual(await h.commands(tab), ["rostrix -rh -o 'my team-composed.sqd' -b 'my team-vek-script.txt'", "rostrix -o 'my team.sqd' -m 'my team-team-script.txt'"]);
-  fs.writeFileSync(path.join(dir, 'café☃.sqd'), fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd')));
-  await h.loadFiles(tab, [path.join(dir, 'café☃.sqd')]);
-  await h.addWholeTeam(tab, 'café☃.sqd', '0. 円卓');
-  assert.deepEqual(await h.shownTexts(tab, '#system-note'), []);
-  await radio(tab, 'Windows (cmd, file names in Shift_JIS)');
-  assert.match((await h.shownTexts(tab, '#system-note')).join(), /Shift_JIS cannot write “café☃.sqd”/);
+  assert.equal(team.toString('utf8'), 'セーブ001_sky.sqd\t1\nmy team-composed.sqd\t0\n');
+  assert.equal(vek.toString('utf8'), 'プレイヤー一号\t混成 部隊\tセーブ001_sky.sqd\t0\t4\tcafé☃.sqd\t2\t0\n');
+  // The same scripts for sh; only the quoting differs.
+  await radio(tab, 'Linux or macOS (sh)');
+  assert.deepEqual(await h.commands(tab), ["rostrix -u -rh -o 'my team-composed.sqd' -b 'my team-vek-script.txt'", "rostrix -u -o 'my team.sqd' -m 'my team-team-script.txt'"]);
+  const again = await h.compareWithCommandLine(tab, downloads, { 'セーブ001_sky.sqd': sky, 'café☃.sqd': ronin });
+  assert.ok(again.scripts['my team-vek-script.txt'].equals(vek) && again.scripts['my team-team-script.txt'].equals(team));
+  assert.equal(h.firstDifference(h.withDatesOf(save, again.made), again.made), -1);
+  // The names went into the save in Shift_JIS: rostrix -u lists them as typed.
+  const listed = h.scratchDir({ 'my team.sqd': save });
+  assert.match(Buffer.from(h.runNative(listed, ['-u', '-l', 'my team.sqd']).stdout).toString('utf8'), /\tプレイヤー一号\t混成 部隊\t/);
+  fs.rmSync(listed, { recursive: true });
   fs.rmSync(dir, { recursive: true });
-  fs.rmSync(run, { recursive: true });
   await tab.close();
 });
 

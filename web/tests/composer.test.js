@@ -46,7 +46,9 @@ test('an add the tool would refuse is not made, and the page says why beside the
   await addAll([0, 1, 2, 3, 4]);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.equal((await teamTexts(tab)).length, 15);
+  assert.equal((await h.shownTexts(tab, '#file-0 .refused')).length, 1, 'one note however often it is pressed');
   assert.match((await h.shownTexts(tab, '#file-0 .refused')).join(),
     /^Not added: rostrix would refuse the new save with it: a save holds 32 different units at most, as rostrix counts them: the teams before team 15 use 32 already/);
   assert.equal(await tab.$eval('#dl-save', (n) => n.disabled), false, 'the save as it stands can still be had');
@@ -113,7 +115,7 @@ test('by keys alone: the keyboard stays with the unit placed, goes to the new te
   await tab.close();
 });
 
-test('a team name holding a line feed and a source\'s line is shown as names the page cannot show, and cannot be added', async () => {
+test('a team name holding a line feed and a source\'s line marks that team alone as names the page cannot show, not to be added', async () => {
   // Made by the tool from a script, then the name changed in place, the
   // checksum summed again.
   const dir = h.scratchDir({ 'v.txt': 'Xenia\tQWERTYUIOPA\tsky.sqd\t0\t4\nXenia\tTail\tsky.sqd\t1\t3\n' });
@@ -124,9 +126,10 @@ test('a team name holding a line feed and a source\'s line is shown as names the
   const { tab } = await h.openPage(browser, { height: 1600 });
   await h.loadFiles(tab, [path.join(dir, 'feed.sqd'), path.join(dir, 'sky.sqd')]);
   const titles = await h.shownTexts(tab, '#file-0 .card h4');
-  assert.deepEqual(titles, ['0. (names the page cannot show)', '1. (names the page cannot show)']);
-  assert.equal((await h.shownTexts(tab, '#file-0 .note.unshowable')).length, 2);
-  assert.equal(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.length), 0);
+  assert.deepEqual(titles, ['0. (names the page cannot show)', '1. Tail']);
+  assert.equal((await h.shownTexts(tab, '#file-0 .note.unshowable')).length, 1);
+  // Only the other team, and its one unit, can be added.
+  assert.deepEqual(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.map((b) => b.closest('.card').querySelector('h4').textContent)), ['1. Tail', '1. Tail']);
   // The file beside it is read as before.
   assert.deepEqual(await h.shownTexts(tab, '#file-1 .card h4'), ['0. Wings', '1. Dragoons', '2. Scouts']);
   fs.rmSync(dir, { recursive: true });
@@ -143,11 +146,11 @@ test('a file named .page leaves the composer working; a Windows command never ca
   await h.press(tab, 'Add composed team');
   assert.match((await teamTexts(tab)).join(), /^ナイト \(automatic\) \(default player\): slot 0 ナイト on cell 4$/);
   await tab.$eval('#out-name', (n) => { n.value = 'a%PATH%.sqd'; n.dispatchEvent(new Event('change')); });
-  await h.tap(tab, await h.control(tab, 'radio', 'Windows (cmd, file names in Shift_JIS)'));
+  await h.tap(tab, await h.control(tab, 'radio', 'Windows (cmd)'));
   assert.deepEqual(await h.shownTexts(tab, '#commands code'), []);
   assert.match((await h.shownTexts(tab, '#commands .note')).join(), /^No command for Windows: cmd would read the “%” in “a%PATH%\.sqd”/);
-  await h.tap(tab, await h.control(tab, 'radio', 'Linux or macOS (sh, file names in UTF-8)'));
-  assert.match((await h.shownTexts(tab, '#commands code')).join(), /^rostrix -rh -o a%PATH%\.sqd -b /);
+  await h.tap(tab, await h.control(tab, 'radio', 'Linux or macOS (sh)'));
+  assert.match((await h.shownTexts(tab, '#commands code')).join(), /^rostrix -u -rh -o a%PATH%\.sqd -b /);
   fs.rmSync(dir, { recursive: true });
   await tab.close();
 });

@@ -282,6 +282,20 @@ function withDatesOf(page, native) {
   return out;
 }
 
+// `save` with the name field of `size` bytes at `at` holding `name`
+// (bytes), its checksum summed again; the player's name, and unit u's.
+function withName(save, at, size, name) {
+  const out = Buffer.from(save);
+  out.fill(0, at, at + size);
+  Buffer.from(name).copy(out, at);
+  let sum = 0;
+  for (let i = 0; i < CHECKSUM_AT; i++) sum += out[i];
+  out.writeUInt32LE(sum >>> 0, CHECKSUM_AT);
+  return out;
+}
+const withPlayer = (save, player) => withName(save, 237062, 28, player);
+const withUnitName = (save, u, name) => withName(save, 6 + 6672 * u + 4, 29, name);
+
 // The first byte where two buffers differ, or -1.
 function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
@@ -300,7 +314,7 @@ function variant(bytes, n = 0) {
   return out;
 }
 
-Object.assign(module.exports, { variant, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
+Object.assign(module.exports, { variant, withPlayer, withUnitName, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
 
 // ------------------------------------------------------ the page as a player
 // The commands the page shows, each its own <code>.
@@ -331,7 +345,6 @@ async function placeByMouse(tab, fileId, unit, cell) {
 }
 
 const { execFileSync } = require('child_process');
-const sjisText = new TextDecoder('shift_jis');
 
 // Downloads the save and the scripts into `downloads` (the browser's
 // folder), runs the shown commands with sh in a folder holding the samples
@@ -340,9 +353,9 @@ const sjisText = new TextDecoder('shift_jis');
 async function compareWithCommandLine(tab, downloads, extra = {}) {
   for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
   const shown = await commands(tab);
-  const words = (c) => c.split(' ');
   const saveName = await tab.$eval('#out-name', (n) => n.value);
-  const scriptNames = shown.map((c) => words(c)[words(c).length - 1].replace(/^'|'$/g, ''));
+  // The script is the last word, quoted for sh when it holds a space.
+  const scriptNames = shown.map((c) => { const m = c.match(/'([^']*)'$|(\S+)$/); return m[1] === undefined ? m[2] : m[1]; });
   await press(tab, 'Download the save');
   const save = await waitForFile(path.join(downloads, saveName), SAVE_SIZE);
   await press(tab, shown.length > 1 ? 'Download the scripts' : 'Download the script');
@@ -373,4 +386,4 @@ async function filterFiles(tab, text) {
     count: (await shownTexts(tab, '#filter-count')).join() };
 }
 
-Object.assign(module.exports, { commands, filterFiles, addWholeTeam, placeByKeyboard, placeByMouse, compareWithCommandLine, sjisText });
+Object.assign(module.exports, { commands, filterFiles, addWholeTeam, placeByKeyboard, placeByMouse, compareWithCommandLine });

@@ -14,8 +14,40 @@ const teamScript = 'knights.sqd\t0\nsky.sqd\t1\n# a comment\nronin.sqd\t4\n';
 const vekScript = Buffer.concat([KNIGHT, Buffer.from('\tPair\tknights.sqd\t0\t4\tsky.sqd\t2\t4\n'),
   Buffer.from('-\t-\tronin.sqd\t3\t8\tronin.sqd\t4\t8\tronin.sqd\t5\t8\n')]);
 
+// Scripts in UTF-8 and UTF-16, and names that are no Shift_JIS: the same
+// inputs as the command line's own table of them, each run here and by the
+// native tool.
+const BOM = '\ufeff';
+const japanese = (nl) => ['# a comment line', 'プレイヤー一号\t混成 部隊\tknights.sqd\t1\t1\tknights.sqd\t0\t4',
+  'Skyler\tWings\tsky.sqd\t0\t3\tsky.sqd\t3\t5', `-\t${'中'.repeat(20)}\tsky.sqd\t4\t1`, ''].join(nl);
+const utf16 = (text, littleEndian) => {
+  const bytes = Buffer.from(BOM + text, 'utf16le');
+  return littleEndian ? bytes : bytes.swap16();
+};
+const unwritable = 'Skyler\t𠮷野家\tsky.sqd\t0\t3\nゲーマー😀\tWings\tsky.sqd\t1\t3\nSkyler\tWings\tsky.sqd\t2\t5\n';
+// A save whose player name holds bytes that are no Shift_JIS, a control
+// byte and the text \x83.
+const odd = () => h.withPlayer(fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')), Buffer.from('\xfd\x83\x41\t\\x83\x85', 'latin1'));
+const build = (...options) => [...options, '-o', 'out.sqd', '-b', 'v.txt'];
+const utf8Rows = [
+  ['UTF-8 Japanese names with -u', build('-u'), { 'v.txt': japanese('\n') }],
+  ['UTF-8 Japanese names without -u', build(), { 'v.txt': japanese('\n') }],
+  ['UTF-8 with a byte order mark and CRLF, without -u', build(), { 'v.txt': BOM + japanese('\r\n') }],
+  ['UTF-8 with a byte order mark, with --utf8', build('--utf8'), { 'v.txt': BOM + japanese('\n') }],
+  ['UTF-16LE with a byte order mark', build(), { 'v.txt': utf16(japanese('\r\n'), true) }],
+  ['UTF-16BE with a byte order mark, with -u', build('-u'), { 'v.txt': utf16(japanese('\r\n'), false) }],
+  ['names holding 𠮷 and an emoji', build('-u'), { 'v.txt': unwritable }],
+  ['a Shift_JIS script read with -u', build('-u'), { 'v.txt': vekScript }],
+  ['-u -l of the samples', ['-u', '-l', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['-u -k of the samples', ['-u', '-k', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['-u -c of the samples', ['-u', '-c', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['bytes that are no Shift_JIS, listed with -u', ['-u', '-l', 'odd.sqd'], { 'odd.sqd': odd() }],
+  ['bytes that are no Shift_JIS, checked with -u', ['-u', '-c', 'odd.sqd'], { 'odd.sqd': odd() }],
+];
+
 // [what, argv, extra files, standard input]
 const cases = [
+  ...utf8Rows,
   ['teams of three saves', ['-l', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
   ['units, and a save that is missing', ['-k', 'knights.sqd', 'missing.sqd']],
   ['progress messages', ['-V', '-l', 'sky.sqd']],

@@ -93,18 +93,8 @@ test('outcome: a listing lists what it can read and exits 1', async () => {
 });
 
 test('outcome: a check line is one line of four columns, whatever a name holds', async () => {
-  // A player name holding the text \x09, and another holding a tab: the
-  // player field is 28 bytes at offset 237062.
-  const PLAYER = 237062;
-  const named = (player) => {
-    const b = Buffer.from(sample('sky.sqd'));
-    b.fill(0, PLAYER, PLAYER + 28);
-    Buffer.from(player, 'latin1').copy(b, PLAYER);
-    let sum = 0;
-    for (let i = 0; i < 253078; i++) sum += b[i];
-    b.writeUInt32LE(sum >>> 0, 253078);
-    return b;
-  };
+  // A player name holding the text \x09, and another holding a tab.
+  const named = (player) => h.withPlayer(sample('sky.sqd'), Buffer.from(player, 'latin1'));
   const files = { 'text.sqd': named('A\\x09B'), 'tab\there.sqd': named('A\tB'), 'del.sqd': named('A\x7f') };
   const r = await h.runInPage(shared.tab, ['-c', 'text.sqd', 'tab\there.sqd', 'del.sqd', 'evil\nfake.sqd\tok\tZZ\t'], files);
   assert.equal(r.stdout.toString('latin1'),

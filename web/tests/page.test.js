@@ -29,12 +29,11 @@ function shownFiles(tab) {
   })));
 }
 
-// The cards the native listing of `file` calls for, numbered from 0 as the
-// scripts number teams.
+// The cards the native listing of `file` calls for (-u: names as UTF-8 text,
+// as the page draws them), numbered from 0 as the scripts number teams.
+const nativeLines = (dir, argv) => Buffer.from(h.runNative(dir, ['-u', ...argv]).stdout).toString('utf8').split('\n').filter(Boolean).map((l) => l.split('\t'));
 function cardsFromNativeListing(dir, file) {
-  const out = Buffer.from(h.runNative(dir, ['-l', file]).stdout);
-  return out.toString('latin1').split('\n').filter(Boolean).map((latin) => {
-    const cols = latin.split('\t').map((c) => h.sjisText.decode(Buffer.from(c, 'latin1')));
+  return nativeLines(dir, ['-l', file]).map((cols) => {
     const cells = Array.from({ length: 9 }, () => []);
     for (let k = 0; k < 3; k++) {
       const unit = Number(cols[2 + 2 * k]);
@@ -90,7 +89,15 @@ test('the sample saves are drawn as cards, with each unit in its cell, numbered 
   assert.equal(await tab.$eval('section.file .card .grid', (n) => n.getAttribute('aria-label')),
     'Formation, cells 0 to 8 by rows: 騎士団長 on cell 1, ナイト on cell 4, Lancelot on cell 7; the other cells are empty');
   const dir = h.scratchDir();
-  for (const f of files) assert.deepEqual(f.cards, cardsFromNativeListing(dir, f.name), f.name);
+  // Every name the page draws is the text of rostrix -u: the player of -c,
+  // the teams and players of -l, the units of -k (each on its cell).
+  for (const f of files) {
+    assert.deepEqual(f.cards, cardsFromNativeListing(dir, f.name), f.name);
+    assert.equal(f.player, `Player: ${nativeLines(dir, ['-c', f.name])[0][2]}`, f.name);
+    const units = (list) => list.map(([cell, name]) => `${cell} ${name || '(no name)'}`).sort();
+    assert.deepEqual(units(f.cards.flatMap((c) => c.cells.flatMap((names, cell) => names.map((n) => [cell, n === '(no name)' ? '' : n])))),
+      units(nativeLines(dir, ['-k', f.name]).map((cols) => [cols[2], cols[3]])), f.name);
+  }
   fs.rmSync(dir, { recursive: true });
   assert.deepEqual(await tab.$$eval('.file-row', (n) => n.filter((r) => window.rostrixSeen(r) === 'shown').map((r) => [r.querySelector('.jump').textContent, r.querySelector('.verdict').textContent])),
     [['knights.sqd', 'save file · 3 teams'], ['ronin.sqd', 'save file · 3 teams'], ['sky.sqd', 'save file · 3 teams']]);
@@ -140,10 +147,14 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   // pressing it says why.
   assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .mark'), Array(3).fill('From a damaged file: cannot be added'));
   assert.equal(await (await h.control(tab, 'button', 'Add team 0, 円卓, of sum.sqd to the new save')).evaluate((n) => n.getAttribute('aria-disabled')), 'true');
+  // Pressed twice, it says why twice, in one note that does not pile up.
+  await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
+  const first = await tab.$('#file-3 .card .refused');
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
   const why = 'Not added: sum.sqd is damaged: changed after the game saved it: its checksum does not match.';
   assert.deepEqual(await h.shownTexts(tab, '#toast'), [why]);
   assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .refused'), [why]);
+  assert.equal(await first.evaluate((n) => n.isConnected), false, 'the note is made anew, so it is said again');
   assert.deepEqual(await h.shownTexts(tab, '#team-list li'), []);
   await h.addWholeTeam(tab, 'copy.sqd', '0. 円卓');
   assert.equal((await h.shownTexts(tab, '#team-list li')).length, 1);
@@ -155,11 +166,15 @@ test('names the tool would not keep as typed are refused, with what it would kee
   await h.loadSamples(tab);
   const cases = [
     // field, text, the note (null: accepted)
-    ['#c-name', '😀 team', /“😀” cannot be written in Shift_JIS/],
-    ['#c-name', 'café', /“é” cannot be written in Shift_JIS/],
+    // The tool's own reason, beside the field.
+    ['#c-name', '😀 team', /Team name: rostrix would skip this team: the team name holds 😀 \(U\+1F600\), which Shift_JIS cannot write\./],
+    ['#c-player', '𠮷野家', /Player: rostrix would skip this team: the player name holds 𠮷 \(U\+20BB7\), which Shift_JIS cannot write\./],
+    ['#c-name', 'café', /the team name holds é \(U\+00E9\), which Shift_JIS cannot write/],
     ['#c-name', 'A'.repeat(26), new RegExp(`would save it as “${'A'.repeat(25)}”`)],
     ['#c-name', '騎'.repeat(13), new RegExp(`would save it as “${'騎'.repeat(12)}”`)],
-    ['#c-name', '-x', /would save it as nothing/],
+    ['#c-name', '-Leader', /would save it as nothing: it reads a name that begins with “-” as no name\./],
+    ['#c-name', '-', /would save it as nothing\.$/],
+    ['#c-player', '-Leader', /would save it as “.*”: it reads a name that begins with “-” as no name\./],
     ['#c-player', 'P'.repeat(40), new RegExp(`would save it as “${'P'.repeat(39)}”`)],
     ['#c-player', 'tab\there', /would not read this team|would save it as “tab”/],
     ['#c-name', `${'騎'.repeat(12)}A`, null],
@@ -210,7 +225,7 @@ test('files whose names a script cannot take as they are get names it can; the s
   await h.addWholeTeam(tab, 'a_b.sqd', '0. Wings');
   const { scripts } = await h.compareWithCommandLine(tab, browser.downloads,
     { 'knights-2.sqd': ronin, '#guild.sqd': given[1][1], 'a_b.sqd': given[2][1] });
-  assert.equal(h.sjisText.decode(scripts['new-team-script.txt']), 'knights-2.sqd\t1\n./#guild.sqd\t2\na_b.sqd\t0\n');
+  assert.equal(scripts['new-team-script.txt'].toString('utf8'), 'knights-2.sqd\t1\n./#guild.sqd\t2\na_b.sqd\t0\n');
   await tab.close();
 });
 
