@@ -156,7 +156,8 @@ bool utf8Paths() { return pathsAreUtf8; }
 void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
 
 std::string shownPath(const char* path) {
-    // Without UTF-8 paths a path is in the ANSI code page already.
+    // Without UTF-8 paths a path is in the ANSI code page already; with -u
+    // every message is UTF-8.
     if (!pathsAreUtf8 || textIsUtf8) return path;
     // A byte that is no UTF-8 reads as U+FFFD, and is shown as '?' below.
     const int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
