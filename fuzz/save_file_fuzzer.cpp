@@ -37,6 +37,12 @@ void checkImage(const SqdImage& image) {
     }
 }
 
+// A name field's text: its bytes up to the first NUL, at most `width`.
+std::string fieldString(const char* field, std::size_t width) {
+    const std::string bytes(field, width);
+    return bytes.substr(0, bytes.find('\0'));
+}
+
 // What the listings must print for `image`, made the plain way: formatted
 // output over a freshly parsed image.
 std::string expectedListing(const SqdImage& image, bool units) {
@@ -53,7 +59,7 @@ std::string expectedListing(const SqdImage& image, bool units) {
             const VekRecord* vek = team.vek[k];
             if (units && vek != nullptr) {
                 std::snprintf(line, sizeof line, "%s\t%d\t%d\t%s\n", kInput, vek->sourceIndex, team.position[k],
-                              fieldText(vekName(*vek), kVekNameSize).text);
+                              fieldString(vekName(*vek), kVekNameSize).c_str());
             } else if (!units && vek != nullptr) {
                 std::snprintf(line, sizeof line, "%d\t%d\t", vek->sourceIndex, team.position[k]);
             } else {
@@ -62,12 +68,12 @@ std::string expectedListing(const SqdImage& image, bool units) {
             text += line;
         }
         if (units) continue;
-        std::snprintf(line, sizeof line, "%s\t%s", fieldText(team.player, kTeamPlayerSize).text,
-                      fieldText(team.name, kTeamNameSize).text);
+        std::snprintf(line, sizeof line, "%s\t%s", fieldString(team.player, kTeamPlayerSize).c_str(),
+                      fieldString(team.name, kTeamNameSize).c_str());
         text += line;
         for (const VekRecord* vek : team.vek) {
             text += '\t';
-            if (vek != nullptr) text += fieldText(vekName(*vek), kVekNameSize).text;
+            if (vek != nullptr) text += fieldString(vekName(*vek), kVekNameSize);
         }
         text += '\n';
     }

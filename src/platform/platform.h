@@ -35,6 +35,32 @@ void useUtf8Text(int* argc, char*** argv);
 bool utf8Paths();
 void setUtf8Paths(bool on);
 
+// The paths named inside a script that says it is UTF-8 text (by -u, or by
+// its byte order mark) are UTF-8, whatever the command line's are: while one
+// of these lives, and `on`, paths are taken as UTF-8 (on Windows through the
+// wide calls, so that a UTF-8 script's file names open on any Windows
+// language); afterwards they are taken as before. Elsewhere paths are bytes
+// either way.
+class Utf8PathsWhile {
+public:
+    explicit Utf8PathsWhile(bool on) : previous_(utf8Paths()) {
+        if (on) setUtf8Paths(true);
+    }
+    ~Utf8PathsWhile() { setUtf8Paths(previous_); }
+    Utf8PathsWhile(const Utf8PathsWhile&) = delete;
+    Utf8PathsWhile& operator=(const Utf8PathsWhile&) = delete;
+
+private:
+    bool previous_;
+};
+
+// A path as a message shows it, in the encoding of the run's other text. On
+// Windows without -u that is the ANSI code page, which the console shows: a
+// UTF-8 path from a script is written in it, '?' for each character the code
+// page lacks. Otherwise (with -u, and for every path elsewhere) the path as
+// it stands.
+std::string shownPath(const char* path);
+
 // std::fopen for a path named by the user (a save, a script, an output), in
 // the encoding paths are in: on Windows through the wide calls when paths
 // are UTF-8, so that any file name opens on any Windows language.

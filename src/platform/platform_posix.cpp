@@ -40,6 +40,8 @@ void useUtf8Text(int*, char***) { pathsAreUtf8 = true; }
 bool utf8Paths() { return pathsAreUtf8; }
 void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
 
+std::string shownPath(const char* path) { return path; }
+
 std::FILE* openFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 void setBinaryMode(std::FILE*) {}

@@ -2,7 +2,8 @@
 // is needed and the Win32 API where it has not. Paths are narrow strings in
 // the system's ANSI code page, as the program receives them (code page 932,
 // Shift_JIS, on a Japanese system); with -u they are UTF-8, taken from the
-// wide command line, and reach the system through the wide calls.
+// wide command line, and reach the system through the wide calls, as do the
+// paths inside a script that says it is UTF-8.
 #include "platform/platform.h"
 #include "platform/system_steps.h"
 
@@ -72,6 +73,10 @@ int errnoOf(DWORD error) {
 
 bool pathsAreUtf8 = false;
 
+// Whether the run writes UTF-8 text (-u); without it every message is in the
+// ANSI code page.
+bool textIsUtf8 = false;
+
 // A path as the wide calls take it, converted from the encoding paths are in
 // (relative paths stay relative); false where it is not text in that
 // encoding. The ANSI code page converts as the narrow calls themselves do.
@@ -134,6 +139,7 @@ void useUtf8Text(int* argc, char*** argv) {
         *argv = pointers.data();
     }
     pathsAreUtf8 = true;
+    textIsUtf8 = true;
     // Names and messages are written as UTF-8: a console shows them so only
     // in its UTF-8 code page. The user's own comes back when the run ends.
     if ((isTerminal(stdout) || isTerminal(stderr)) && previousConsoleCodePage == 0) {
@@ -148,6 +154,26 @@ void useUtf8Text(int* argc, char*** argv) {
 
 bool utf8Paths() { return pathsAreUtf8; }
 void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
+
+std::string shownPath(const char* path) {
+    // Without UTF-8 paths a path is in the ANSI code page already; with -u
+    // every message is UTF-8.
+    if (!pathsAreUtf8 || textIsUtf8) return path;
+    // A byte that is no UTF-8 reads as U+FFFD, and is shown as '?' below.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    if (length <= 0) return path;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), length);
+    // No look-alike: a character the code page lacks is '?', never a letter
+    // that would name another file.
+    const int ansiLength =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (ansiLength <= 0) return path;
+    std::string ansi(static_cast<std::size_t>(ansiLength), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, ansi.data(), ansiLength, nullptr, nullptr);
+    ansi.resize(static_cast<std::size_t>(ansiLength - 1));
+    return ansi;
+}
 
 std::FILE* openFile(const char* path, const char* mode) {
     // Without -u, the C runtime's own narrow open, as ever.

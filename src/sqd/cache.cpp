@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
@@ -97,7 +98,7 @@ void releaseLoadedFiles() {
 
 SqdImage* loadSQDfile(const char* path) {
     if (readSQDfile(path, ploadBuffer) != 0) {
-        progressf("Fail to load %s\n", path);
+        progressf("Fail to load %s\n", platform::shownPath(path).c_str());
         return nullptr;
     }
     SqdImage* image = parseSQDfile(path, ploadBuffer);
@@ -108,7 +109,7 @@ SqdImage* loadSQDfile(const char* path) {
         std::exit(1);
     }
     keepImage(image);
-    progressf("File:[%s]\n", path);
+    progressf("File:[%s]\n", platform::shownPath(path).c_str());
     appendRecord(SqdArray, &image);
     registerTeams(image);
     return image;

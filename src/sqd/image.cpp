@@ -43,12 +43,4 @@ void copyNameField(char* field, const char* text, std::size_t width) {
     std::memcpy(field, text, wholeCharacterLength(text, length, width));
 }
 
-FieldText fieldText(const char* field, std::size_t width) {
-    FieldText out;
-    const std::size_t n = fieldLength(field, width < sizeof out.text - 1 ? width : sizeof out.text - 1);
-    std::memcpy(out.text, field, n);
-    out.text[n] = '\0';
-    return out;
-}
-
 }  // namespace rostrix

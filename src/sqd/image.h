@@ -58,13 +58,6 @@ void copyField(char* field, const char* text, std::size_t width);
 // fewer and a NUL.
 void copyNameField(char* field, const char* text, std::size_t width);
 
-// A field of at most 39 bytes made printable: its bytes up to the first NUL
-// or the field's width, always terminated.
-struct FieldText {
-    char text[40];
-};
-FieldText fieldText(const char* field, std::size_t width);
-
 // The name of a unit: the 29 bytes at offset 4 of its record.
 inline const char* vekName(const VekRecord& vek) {
     return reinterpret_cast<const char*>(vek.data + kVekNameOffset);

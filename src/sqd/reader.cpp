@@ -14,7 +14,7 @@ namespace rostrix {
 namespace {
 
 int failedOpen(const char* path, int error, ReadReport* report) {
-    messagef("fail to open %s : %s\n", path, std::strerror(error));
+    messagef("fail to open %s : %s\n", platform::shownPath(path).c_str(), std::strerror(error));
     if (report != nullptr) report->error = error;
     return -1;
 }
@@ -74,7 +74,7 @@ int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer, Read
                         (report != nullptr && got == kLoadBufferSize && measureRest(file, start, got, report) != 0);
     if (failed) {
         const int error = errno != 0 ? errno : EIO;
-        messagef("fail to read %s : %s\n", path, std::strerror(error));
+        messagef("fail to read %s : %s\n", platform::shownPath(path).c_str(), std::strerror(error));
         if (report != nullptr) report->error = error;
         return -1;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/platform.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/writer.h"
@@ -74,6 +75,9 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     AssemblyFrame frame{image, 0, 0, 0, false, {}};
     LineReader reader = openLineReader(script);
     frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));
+    // A script that says it is UTF-8 text names its save files in UTF-8 too,
+    // whatever encoding the command line's paths are in.
+    const platform::Utf8PathsWhile scriptPaths(frame.utf8Script);
 
     bool aborted = false;
     while (readScriptLine(reader)) {

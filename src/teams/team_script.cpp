@@ -1,5 +1,6 @@
 #include "teams/team_script.h"
 
+#include "platform/platform.h"
 #include "sqd/cache.h"
 #include "teams/assembly.h"
 
@@ -13,7 +14,7 @@ LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* pat
     const SqdImage* source = getSQDfile(path);
     const char* indexField = nextField(rest);
     if (source == nullptr) {
-        skipLine(frame, "%s could not be read", path);
+        skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
         return LineOutcome::Skipped;
     }
     if (indexField == nullptr) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "sqd/cache.h"
 #include "support/name_text.h"
 #include "teams/assembly.h"
@@ -60,7 +61,7 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         }
         const char* indexColumn = nextField(rest);
         if (indexColumn == nullptr) {
-            skipLine(frame, "no unit index after %s", path);
+            skipLine(frame, "no unit index after %s", platform::shownPath(path).c_str());
             ++leftOut;
             clearSlotsFrom(team, k);
             break;
@@ -87,9 +88,9 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         const char* positionColumn = nextField(rest);
         if (positionColumn == nullptr) {
             if (unit == nullptr) {
-                skipLine(frame, "%s could not be read", path);
+                skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
             } else {
-                skipLine(frame, "no cell after unit %d of %s", index, path);
+                skipLine(frame, "no cell after unit %d of %s", index, platform::shownPath(path).c_str());
             }
             ++leftOut;
             clearSlotsFrom(team, k);
@@ -98,7 +99,7 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         const int position = scriptNumber(positionColumn);
         if (unit == nullptr || position < 0 || position >= kCellCount) {
             if (unit == nullptr) {
-                skipLine(frame, "%s could not be read", path);
+                skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
             } else {
                 skipLine(frame, "no cell %d (a formation has cells 0 to 8)", position);
             }

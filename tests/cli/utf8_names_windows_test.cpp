@@ -18,18 +18,11 @@
 #include <vector>
 
 #include "fixtures/tool_state.h"
+#include "fixtures/windows_text.h"
 #include "samples/save_builder.h"
 
 namespace rostrix {
 namespace {
-
-std::string utf8Of(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(length - 1));
-    return narrow;
-}
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -19,30 +19,18 @@
 #include <vector>
 
 #include "fixtures/tool_state.h"
+#include "fixtures/windows_text.h"
 #include "platform/platform.h"
 
 namespace rostrix {
 namespace {
 
-std::string utf8Of(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(length - 1));
-    return narrow;
-}
-
 // The text in the ANSI code page; empty where the code page lacks one of its
 // characters.
 std::string ansiOf(const std::wstring& text) {
-    BOOL lossy = FALSE;
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
-    if (length <= 0 || lossy) return std::string();
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(length - 1));
-    return narrow;
+    bool lacking = false;
+    const std::string narrow = textInCodePage(CP_ACP, text, &lacking);
+    return lacking ? std::string() : narrow;
 }
 
 // Kanji and a Latin letter: code page 932 lacks the letter, 1252 the kanji.

@@ -214,11 +214,11 @@ TEST_F(SqdReader, FieldsAreCopiedByteForByteFilledOrNot) {
     EXPECT_EQ(std::string(image->team[2].name, 5), withInnerNul);
     EXPECT_EQ(std::string(image->team[2].player, 5), withInnerNul);
 
-    // Printing bounds a full field to its width, and stops at a terminator.
-    EXPECT_EQ(std::string(fieldText(image->team[1].name, kTeamNameSize).text), teamName);
-    EXPECT_EQ(std::string(fieldText(image->team[1].player, kTeamPlayerSize).text), teamPlayer);
-    EXPECT_EQ(std::string(fieldText(vekName(image->vek[29]), kVekNameSize).text), unitName);
-    EXPECT_EQ(std::string(fieldText(image->team[2].name, kTeamNameSize).text), "AB");
+    // A field's text ends at its width when full, and at a terminator.
+    EXPECT_EQ(fieldLength(image->team[1].name, kTeamNameSize), teamName.size());
+    EXPECT_EQ(fieldLength(image->team[1].player, kTeamPlayerSize), teamPlayer.size());
+    EXPECT_EQ(fieldLength(vekName(image->vek[29]), kVekNameSize), unitName.size());
+    EXPECT_EQ(fieldLength(image->team[2].name, kTeamNameSize), 2u);
 }
 
 TEST_F(SqdReader, FailedOpenReportsAndLeavesTheBufferAsTheLastReadLeftIt) {

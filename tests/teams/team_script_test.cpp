@@ -156,7 +156,7 @@ struct Assembled {
     std::vector<std::string> teamNames() const {
         std::vector<std::string> names;
         if (!image) return names;
-        for (const TeamRecord& team : image->team) names.emplace_back(fieldText(team.name, kTeamNameSize).text);
+        for (const TeamRecord& team : image->team) names.emplace_back(team.name, fieldLength(team.name, kTeamNameSize));
         while (!names.empty() && names.back().empty()) names.pop_back();
         return names;
     }

@@ -106,7 +106,7 @@ protected:
     std::string slotUnit(int j, int k) const {
         const VekRecord* vek = output->team[j].vek[k];
         if (vek == nullptr) return "";
-        return fieldText(vekName(*vek), kVekNameSize).text;
+        return std::string(vekName(*vek), fieldLength(vekName(*vek), kVekNameSize));
     }
     // Its place in the output's unit table, -1 when empty.
     int slotIndex(int j, int k) const {
