@@ -35,13 +35,15 @@ const parentOf = (pid) => Number((/^PPid:\s+(\d+)/m.exec(readText(`/proc/${pid}/
 const pss = (pid) => Number((/^Pss:\s+(\d+) kB/m.exec(readText(`/proc/${pid}/smaps_rollup`)) || [])[1] || 0) * 1024;
 
 // The browser's renderer processes that run dedicated workers: the page's
-// (no other page the harness opens starts a worker).
+// (no other page the bench opens starts a worker). They are found while the
+// page's workers run, before any file is opened (the page lets them go once
+// the files are open).
 function pageRenderers(browser) {
   const root = browser.process().pid;
   const below = (pid) => { for (let p = pid; p > 1; p = parentOf(p)) if (p === root) return true; return false; };
   return fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number).filter((pid) => {
     if (!readText(`/proc/${pid}/cmdline`).includes('--type=renderer') || !below(pid)) return false;
-    let threads = [];
+    let threads;
     try { threads = fs.readdirSync(`/proc/${pid}/task`); } catch { return false; }
     return threads.some((t) => readText(`/proc/${pid}/task/${t}/comm`).startsWith('DedicatedWorker'));
   });
@@ -127,6 +129,8 @@ async function interactions(tab, names) {
 
 async function round(browser, files) {
   const { tab } = await h.openPage(browser, { width: 1440, height: 900 });
+  let pids = [];
+  for (let n = 0; n < 50 && !pids.length; n++) { pids = pageRenderers(browser); if (!pids.length) await sleep(100); }
   const measured = tab.evaluate(() => new Promise((resolve) => {
     let start = 0;
     let first = 0;
@@ -151,7 +155,6 @@ async function round(browser, files) {
   await (await tab.$('#open')).uploadFile(...files);
   const r = await measured;
   await sleep(1000);
-  const pids = pageRenderers(browser);
   r.renderers = pids.length;
   r.pss = pids.reduce((n, pid) => n + pss(pid), 0);
   Object.assign(r, await interactions(tab, files.length));

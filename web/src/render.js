@@ -277,14 +277,24 @@ export function redrawFile(file) {
   if (!file.collapsed && section.dataset.filled === undefined) fillSection(section, file, state.q);
 }
 
-// How many files the filter shows, said to a screen reader.
-function countShown() {
+/**
+ * Says how many files the filter shows, to a screen reader too.
+ * @param {number} [shown] how many; counted from the rows when not given
+ */
+function countShown(shown) {
   const files = Model.open();
   if (!state.q) { $('filter-count').textContent = `${files.length} ${files.length === 1 ? 'file' : 'files'} open.`; return; }
-  let shown = 0;
-  for (const those of drawn.values()) if (!those.row.hidden) shown++;
-  $('filter-count').textContent = `${shown} of ${files.length} files match.`;
+  const n = shown ?? files.filter((f) => matches(f, state.q).file).length;
+  $('filter-count').textContent = `${n} of ${files.length} files match.`;
 }
+
+// A change of the filter is drawn a share of the files a frame: those near
+// the screen first, the others in the frames after, so that the answer is
+// on screen at once however many files are open (each frame lays out the
+// rows and sections of one share only). Meanwhile the page's body is marked
+// data-drawing.
+const SHARE = 100;
+let filtering = 0;
 
 /**
  * Shows the files and teams that match `text`. Only the sections near the
@@ -295,20 +305,38 @@ function countShown() {
 export function applyFilter(text) {
   const q = folded(text).trim();
   state.q = q;
-  for (const file of Model.open()) {
-    const those = drawn.get(file.id);
-    if (!those) continue;
-    const { row, section } = those;
-    const m = matches(file, q);
-    if (row.hidden === m.file) { row.hidden = !m.file; section.hidden = !m.file; }
-    if (section.dataset.filled === undefined || section.dataset.filled === q) continue;
-    if (m.file && nearNow.has(section)) fillSection(section, file, q);
-    else {
-      /** @type {HTMLElement} */ (section.querySelector('.cards')).textContent = '';
-      delete section.dataset.filled;
-    }
+  const run = ++filtering;
+  const files = Model.open();
+  const first = files.filter((f) => { const s = drawn.get(f.id)?.section; return s && nearNow.has(s); });
+  const order = [...first, ...files];
+  let at = 0;
+  const share = () => {
+    if (run !== filtering) return;
+    for (const end = Math.min(order.length, at + SHARE); at < end; at++) showMatches(order[at], q);
+    if (at < order.length) { document.body.dataset.drawing = 'true'; requestAnimationFrame(share); return; }
+    delete document.body.dataset.drawing;
+  };
+  share();
+  countShown(q ? files.filter((f) => matches(f, q).file).length : files.length);
+}
+
+/**
+ * Shows or hides a file's row and section as the filter `q` asks.
+ * @param {OpenFile} file
+ * @param {string} q
+ */
+function showMatches(file, q) {
+  const those = drawn.get(file.id);
+  if (!those) return;
+  const { row, section } = those;
+  const m = matches(file, q);
+  if (row.hidden === m.file) { row.hidden = !m.file; section.hidden = !m.file; }
+  if (section.dataset.filled === undefined || section.dataset.filled === q) return;
+  if (m.file && nearNow.has(section)) fillSection(section, file, q);
+  else {
+    /** @type {HTMLElement} */ (section.querySelector('.cards')).textContent = '';
+    delete section.dataset.filled;
   }
-  countShown();
 }
 
 /**

@@ -57,7 +57,7 @@ async function workHere(job) {
   return answer;
 }
 
-/** @typedef {{ ask(job: Job): Promise<unknown> }} Helper */
+/** @typedef {{ ask(job: Job): Promise<unknown>, idle(): boolean, stop(): void }} Helper */
 
 /** @type {string | null} */
 let workerUrl = null;
@@ -132,6 +132,8 @@ function startHelper() {
       else waiting.push({ id, job });
       return answer;
     },
+    idle: () => pending.size === 0,
+    stop() { worker?.terminate(); worker = null; },
   };
 }
 
@@ -147,12 +149,12 @@ function workers() {
 
 // Files go to the workers in parts: small ones first, so that the first
 // files are on screen at once, then larger ones, which cost fewer runs of
-// the tool. Each worker holds two parts at most, one being checked while the
-// next one's files are read, so that only a few parts' bytes are in memory
-// at a time, however many files are opened.
+// the tool. Each worker holds a few parts at most, one being checked while
+// the next ones' files are read, so that only a few parts' bytes are in
+// memory at a time, however many files are opened.
 const FIRST_PARTS = [4, 4, 8, 8];
 const PART = 25;
-const HELD = 2;
+const HELD = 3;
 
 /**
  * @template T
@@ -190,10 +192,15 @@ export async function* openInParts(files) {
   });
   const busy = all.map(() => 0);
   let given = 0;
+  // Until the first part is back, each worker has one part, so that the
+  // first files are not read alongside many others.
+  let first = true;
+  const firstBack = () => { first = false; feed(); };
+  answers[0]?.promise.then(firstBack, firstBack);
   const feed = () => {
     while (given < split.length) {
       const k = busy.indexOf(Math.min(...busy));
-      if (busy[k] >= HELD) return;
+      if (busy[k] >= (first ? 1 : HELD)) return;
       const n = given++;
       busy[k]++;
       all[k].ask({ op: 'open', files: split[n] }).then(
@@ -204,6 +211,14 @@ export async function* openInParts(files) {
   };
   feed();
   for (let n = 0; n < split.length; n++) yield { files: split[n], opened: await answers[n].promise };
+  letGo();
+}
+
+// Once the files are open, idle workers are let go, and with them what
+// reading the files left in their memory; they start again when needed.
+function letGo() {
+  if (!helpers.every((h) => h.idle())) return;
+  for (const h of helpers.splice(0)) h.stop();
 }
 
 /**

@@ -178,8 +178,9 @@ async function tap(tab, target) {
 }
 
 // Waits while the page is busy with a change it was asked for (it marks its
-// body so while it reads a file again before adding from it).
-const settled = (tab) => tab.waitForFunction(() => !document.body.dataset.busy, { timeout: 10000 });
+// body so while it reads a file again before adding from it, or draws a
+// change of the filter among many files).
+const settled = (tab) => tab.waitForFunction(() => !document.body.dataset.busy && !document.body.dataset.drawing, { timeout: 10000 });
 // Clicks the button a player knows by `name`.
 const press = async (tab, name) => tap(tab, await control(tab, 'button', name));
 
@@ -378,6 +379,7 @@ async function filterFiles(tab, text) {
   await box.click({ count: 3 });
   await tab.keyboard.press('Backspace');
   if (text) await box.type(text);
+  await settled(tab);
   return { rows: await shownTexts(tab, '.file-row .jump'), files: await shownTexts(tab, 'section.file h3'),
     count: (await shownTexts(tab, '#filter-count')).join() };
 }
