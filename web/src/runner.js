@@ -192,11 +192,10 @@ export async function* openInParts(files) {
   });
   const busy = all.map(() => 0);
   let given = 0;
-  // Until the first part is back, each worker has one part, so that the
-  // first files are not read alongside many others.
+  // Until the first part is drawn, each worker has one part, so that the
+  // first files are not read alongside many others, nor drawn after the
+  // page has handed the workers the next ones.
   let first = true;
-  const firstBack = () => { first = false; feed(); };
-  answers[0]?.promise.then(firstBack, firstBack);
   const feed = () => {
     while (given < split.length) {
       const k = busy.indexOf(Math.min(...busy));
@@ -210,7 +209,10 @@ export async function* openInParts(files) {
     }
   };
   feed();
-  for (let n = 0; n < split.length; n++) yield { files: split[n], opened: await answers[n].promise };
+  for (let n = 0; n < split.length; n++) {
+    yield { files: split[n], opened: await answers[n].promise };
+    if (first) { first = false; feed(); }
+  }
   letGo();
 }
 
