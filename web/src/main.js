@@ -23,7 +23,7 @@ const ui = {
 let result = { runs: [], ok: false, empty: true, messages: '' };
 
 function redraw() { Render.build(Model.build(), result, ui); }
-function remake() { result = Build.make(Model.build()); redraw(); }
+function remake() { result = Build.make(Model.build()); keepTrial(); redraw(); }
 /**
  * Makes `next` the new save, as the step `step` (named in the notes of
  * Undo and Redo).
@@ -155,9 +155,11 @@ async function addOpened(files, opened, again) {
 }
 
 // The composer tries typed names with a unit of an open file while its grid
-// is empty: that file's bytes are held too.
+// is empty: that file's bytes are held too (whatever the grid holds now, so
+// that they are there once an undo empties it).
 function keepTrial() {
-  const ids = Build.trySlots().map((s) => s.file);
+  const first = Model.files.find((f) => !f.closed && f.verdict === 'ok' && f.teams.some((t) => t.regular && t.slots.some((x) => x.unit >= 0)));
+  const ids = [...new Set([...Build.trySlots().map((s) => s.file), ...(first ? [first.id] : [])])];
   Model.keep(ids);
   for (const id of ids) Model.hold(Model.fileById(id));
 }
@@ -208,7 +210,6 @@ const handlers = {
     Render.removeFile(file);
     Render.toast(`Closed ${file.name}.`);
     $('filter').focus();
-    keepTrial();
     remake();
   },
   pick(file, unit, name, byKeyboard) {

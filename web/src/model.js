@@ -226,9 +226,6 @@ export function release() {
   for (const id of held.keys()) if (!used.has(id) || files[id].closed) held.delete(id);
 }
 
-/** @returns {number} how many files' bytes are held */
-export const heldCount = () => held.size;
-
 // The folder the page's own runs keep their files in: no open file takes
 // its name, so the page's files and the player's never meet.
 export const OWN = '.page';
