@@ -211,7 +211,8 @@ export async function* openInParts(files) {
   feed();
   for (let n = 0; n < split.length; n++) {
     yield { files: split[n], opened: await answers[n].promise };
-    if (first) { first = false; feed(); }
+    // The next files go to the workers once the first are painted.
+    if (first) { first = false; setTimeout(feed, 0); }
   }
   letGo();
 }
