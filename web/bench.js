@@ -5,7 +5,7 @@
 // - all open: from the page's file picker's change event to every file open
 //   and drawn (the event rostrix-files-loaded, then a painted frame), and its
 //   ratio to the floor;
-// - first screen: to the first files drawn (the event rostrix-first-files);
+// - first screen: to the first files painted (the event rostrix-first-files);
 // - interactions with that many files open, each from its input event to
 //   the next frame painted after the page's answer: a filter keystroke (the
 //   worst of a word typed and cleared), Add team, Undo (Ctrl+Z), and a jump
@@ -23,7 +23,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./tests/harness');
 
-const COUNTS = [100, 1000];
+const COUNTS = (process.env.ROSTRIX_BENCH_COUNTS || '100,1000').split(',').map(Number);
 const ROUNDS = Number(process.env.ROSTRIX_BENCH_ROUNDS) || 3;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(0)} ms`;
@@ -140,9 +140,8 @@ async function round(browser, files) {
     });
     observer.observe({ type: 'longtask' });
     document.getElementById('open').addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
-    document.addEventListener('rostrix-first-files', () => {
-      requestAnimationFrame(() => setTimeout(() => { first = performance.now() - start; }, 0));
-    }, { once: true });
+    // The page says so once the first files are painted.
+    document.addEventListener('rostrix-first-files', () => { first = performance.now() - start; }, { once: true });
     document.addEventListener('rostrix-files-loaded', (e) => {
       requestAnimationFrame(() => setTimeout(() => {
         const all = performance.now() - start;

@@ -108,9 +108,9 @@ async function openAll(blobs) {
     note.textContent = done < blobs.length ? `Opening files: ${done} of ${blobs.length}…` : '';
     if (first) {
       first = false;
-      // The first screen: the first files are drawn and the page answers.
-      // (A hidden tab draws no frame, so the wait is short in any case.)
-      await new Promise((r) => { requestAnimationFrame(() => r(undefined)); setTimeout(r, 100); });
+      // The first screen: the first files are painted and the page answers.
+      // (A hidden tab paints no frame, so the wait is short in any case.)
+      await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
       document.dispatchEvent(new CustomEvent('rostrix-first-files', { detail: { ms: performance.now() - started } }));
     }
   }
