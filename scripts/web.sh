@@ -10,7 +10,9 @@
 #
 # Usage: scripts/web.sh [--no-test | --bench]
 #   --no-test  build the page only
-#   --bench    build it, then time opening 100 and 1,000 saves in the page (web/bench.js)
+#   --bench    build it, then measure the page with 100 and 1,000 saves (web/bench.js):
+#              the floor (reading them alone), all open, the first screen, the
+#              worst interaction and the renderer's memory
 # ROSTRIX_NATIVE_DIR names the native build to compare with (default: build/,
 # made here with rostrix and the sample saves when it lacks them).
 set -euo pipefail

@@ -148,7 +148,8 @@ function sourcesOf(lines, made) {
       if (made[c.file]) files[c.file] = made[c.file];
       else {
         const open = byName.get(c.file);
-        if (open) files[c.file] = open.bytes;
+        const bytes = open && Model.bytesOf(open.id);
+        if (bytes) files[c.file] = bytes;
       }
     }
   }

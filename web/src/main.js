@@ -20,10 +20,9 @@ const ui = {
 };
 /** @type {import('./build.js').Made} */
 let result = { runs: [], ok: false, empty: true, messages: '' };
-const LARGEST = 64 * 1024 * 1024;     // a file this large is not opened: no save comes near it
 
 function redraw() { Render.build(Model.build(), result, ui); }
-function remake() { result = Build.make(Model.build()); redraw(); }
+function remake() { result = Build.make(Model.build()); keepTrial(); redraw(); }
 /**
  * Makes `next` the new save, as the step `step` (named in the notes of
  * Undo and Redo).
@@ -48,6 +47,7 @@ function tryAdd(next, step, note) {
   const trial = Build.make({ ...next, step });
   if (!trial.ok && !trial.empty && !trial.problem && trial.why && (result.ok || result.empty)) {
     note(`Not added: rostrix would refuse the new save with it: ${trial.why}`);
+    Model.release();
     return false;
   }
   Model.change({ ...next, step });
@@ -59,11 +59,11 @@ function tryAdd(next, step, note) {
 const unitName = (name) => (name === '' ? '(no name)' : name);
 
 // ------------------------------------------------------------ opening
-// Files are opened a batch at a time, the first batch small, and the page
-// answers between batches: with a thousand files the first ones are on
-// screen and usable while the rest are still being read.
-const FIRST_BATCH = 40;
-const BATCH = 150;
+// The workers read, check and list the files a part at a time, and answer
+// with what the tool said, never the bytes; the page draws each part as it
+// comes, in the order the files were given, and answers between parts: with
+// a thousand files the first ones are on screen and usable while the rest
+// are still being read.
 /** @type {Promise<void>} */
 let opening = Promise.resolve();
 
@@ -76,8 +76,10 @@ function openFiles(list) {
 }
 
 /**
- * How long opening took, by stage, and how many files were opened and how
- * many were open already; given with the event rostrix-files-loaded.
+ * How long opening took, and how many files were opened and how many were
+ * open already; given with the event rostrix-files-loaded. `readMs` and
+ * `listMs` add up the workers' reading and the tool's runs, which overlap
+ * each other and the drawing; `drawMs` is the page's own share.
  * @typedef {{ count: number, again: number, readMs: number, listMs: number, drawMs: number, ms?: number }} Totals
  */
 
@@ -90,67 +92,88 @@ async function openAll(blobs) {
   /** @type {string[]} */
   const again = [];
   const note = $('open-note');
-  for (let at = 0; at < blobs.length;) {
-    const size = at === 0 ? FIRST_BATCH : BATCH;
-    const fresh = await openBatch(blobs.slice(at, at + size), again, totals);
-    at += size;
-    totals.count += fresh;
-    note.textContent = at < blobs.length ? `Opening files: ${at} of ${blobs.length}…` : '';
-    if (at === size) {
-      // The first screen: the first files are drawn and the page answers.
-      // (A hidden tab draws no frame, so the wait is short in any case.)
-      await new Promise((r) => { requestAnimationFrame(() => r(undefined)); setTimeout(r, 100); });
+  let done = 0;
+  let first = true;
+  for await (const { files, opened } of Tool.openInParts(blobs)) {
+    const t0 = performance.now();
+    const fresh = await addOpened(files, opened, again);
+    Render.addFiles(fresh);
+    redraw();
+    totals.count += fresh.length;
+    totals.readMs += opened.readMs;
+    totals.listMs += opened.toolMs;
+    totals.drawMs += performance.now() - t0;
+    done += files.length;
+    note.textContent = done < blobs.length ? `Opening files: ${done} of ${blobs.length}…` : '';
+    if (first) {
+      first = false;
+      // The first screen: the first files are painted and the page answers.
+      // (A hidden tab paints no frame, so the wait is short in any case.)
+      await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
       document.dispatchEvent(new CustomEvent('rostrix-first-files', { detail: { ms: performance.now() - started } }));
     }
-    if (at < blobs.length) await new Promise((r) => setTimeout(r, 0));
   }
   note.textContent = again.length ? `Already open, not added again: ${again.join(', ')}.` : '';
   if (totals.count) Render.toast(`Opened ${totals.count} ${totals.count === 1 ? 'file' : 'files'}.`);
+  keepTrial();
   totals.again = again.length;
   totals.ms = performance.now() - started;
   document.dispatchEvent(new CustomEvent('rostrix-files-loaded', { detail: totals }));
 }
 
 /**
- * @param {File[]} blobs
+ * Adds to the model the files of a part the workers opened; a file whose
+ * bytes are those of an open file is not added again, but named in `again`.
+ * @param {Blob[]} files
+ * @param {import('./protocol.js').Opened} opened
  * @param {string[]} again
- * @param {Totals} totals
+ * @returns {Promise<OpenFile[]>} the files added
  */
-async function openBatch(blobs, again, totals) {
-  const t0 = performance.now();
-  /** @type {{ blob: File, bytes?: Uint8Array, error?: string }[]} */
-  const read = await Promise.all(blobs.map(async (blob) => {
-    if (blob.size > LARGEST) return { blob, error: `${blob.size} bytes, too large to open here` };
-    try { return { blob, bytes: new Uint8Array(await blob.arrayBuffer()) }; } catch (e) { return { blob, error: e instanceof Error ? e.message : String(e) }; }
-  }));
-  const t1 = performance.now();
+async function addOpened(files, opened, again) {
   /** @type {OpenFile[]} */
   const fresh = [];
-  /** @type {OpenFile[]} */
-  const readable = [];
-  for (const r of read) {
-    // Files are added one by one, so a second copy in the same batch
-    // finds the first.
-    const same = r.bytes && Model.sameBytesAs(r.bytes);
-    if (same) { again.push(same.name === r.blob.name ? r.blob.name : `${r.blob.name} (open as ${same.name})`); continue; }
-    const file = Model.addFile(r.blob.name, r.bytes || new Uint8Array(0), r.blob.size, r.error ? { verdict: 'unreadable', reasons: r.error } : {});
-    fresh.push(file);
-    if (r.bytes) readable.push(file);
+  let k = 0;
+  for (const [i, file] of files.entries()) {
+    const blob = /** @type {File} */ (file);
+    const r = opened.read[i];
+    if (r.error !== undefined) {
+      fresh.push(Model.addFile(blob.name, blob, '', { verdict: 'unreadable', reasons: r.error }));
+      continue;
+    }
+    const n = k++;
+    // Files are added one by one, so a second copy in the same part finds
+    // the first. Only a file whose digest an open file has is read again.
+    const same = Model.mayBeOpen(r.digest) ? await Model.sameAs(blob, r.digest) : undefined;
+    if (same) { again.push(same.name === blob.name ? blob.name : `${blob.name} (open as ${same.name})`); continue; }
+    const checked = opened.checked[n];
+    fresh.push(Model.addFile(blob.name, blob, r.digest, {
+      size: r.size, verdict: checked.verdict, reasons: checked.reasons, player: checked.player, teams: opened.listed.teams[n],
+    }));
   }
-  // The tool says what each file is, and lists its teams, in the workers:
-  // meanwhile the page answers. The files' bytes go to the workers and come
-  // back; until then these files are not drawn, so nothing reads them.
-  const { checked, listed, sources } = await Tool.checkAndList(readable.map((f) => f.bytes));
-  readable.forEach((f, i) => {
-    Object.assign(f, { bytes: sources[i], verdict: checked[i].verdict, reasons: checked[i].reasons, player: checked[i].player, teams: listed.teams[i] });
-  });
-  const t2 = performance.now();
-  Render.addFiles(fresh);
-  redraw();
-  totals.readMs += t1 - t0;
-  totals.listMs += t2 - t1;
-  totals.drawMs += performance.now() - t2;
-  return fresh.length;
+  return fresh;
+}
+
+// The composer tries typed names with a unit of an open file while its grid
+// is empty: that file's bytes are held too (whatever the grid holds now, so
+// that they are there once an undo empties it).
+function keepTrial() {
+  const first = Model.files.find((f) => !f.closed && f.verdict === 'ok' && f.teams.some((t) => t.regular && t.slots.some((x) => x.unit >= 0)));
+  const ids = [...new Set([...Build.trySlots().map((s) => s.file), ...(first ? [first.id] : [])])];
+  Model.keep(ids);
+  for (const id of ids) Model.hold(Model.fileById(id));
+}
+
+/**
+ * Holds the bytes of the file a unit or team comes from before it joins the
+ * new save; says why not, in plain words, when they cannot be used.
+ * @param {OpenFile} file
+ * @param {(why: string) => void} note
+ * @returns {Promise<boolean>}
+ */
+async function ready(file, note) {
+  const why = await Model.hold(file);
+  if (why) note(`Not added: ${why}.`);
+  return !why;
 }
 
 // ----------------------------------------------------------- handlers
@@ -208,7 +231,14 @@ const handlers = {
     Composer.pick(ui, file, unit, name, byKeyboard);
     redraw();
   },
-  place(cell, dragged) {
+  async place(cell, dragged) {
+    // The unit's file is read again before the unit joins the grid.
+    for (;;) {
+      const ref = dragged || ui.picked;
+      const from = ref ? Model.fileById(ref.file) : null;
+      if (!from || from.verdict !== 'ok' || Model.bytesOf(from.id)) break;
+      if (!await ready(from, (why) => { $('c-note').textContent = why; Render.toast(why); })) return;
+    }
     const done = Composer.place(ui, cell, dragged);
     if (!done) { redraw(); return; }
     const slot = done.build.slots.find((s) => s.cell === cell && !Model.build().slots.some((o) => o.file === s.file && o.unit === s.unit && o.cell === cell));
@@ -224,14 +254,16 @@ const handlers = {
     change(Composer.unplace(k), `${unitName(slot ? slot.name : '')} taken off cell ${cell}`);
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
-  addWhole(file, team, button) {
+  async addWhole(file, team, button) {
     const card = button.closest('.card');
+    /** @param {string} text */
+    const refused = (text) => {
+      Render.toast(text);
+      if (card) refuse(button, text, (p) => card.append(p));
+    };
     const why = Render.unavailable(file);
-    if (why) {
-      Render.toast(`Not added: ${why}.`);
-      if (card) refuse(button, `Not added: ${why}.`, (p) => card.append(p));
-      return;
-    }
+    if (why) { refused(`Not added: ${why}.`); return; }
+    if (!await ready(file, refused)) return;
     const b = Model.build();
     refusals.get(button)?.remove();
     const step = `${team.name || '(no name)'} of ${file.name} added as team ${b.teams.length}`;
@@ -307,9 +339,41 @@ function downloadScripts() {
   for (const r of result.runs) Build.download(Build.encode(r.lines), r.script, 'text/plain;charset=utf-8');
 }
 
+// Changes to the new save are made in the order they were asked for: one
+// that waits for a file to be read holds back those asked for after it.
+// Meanwhile the page is marked busy (data-busy on its body).
+/** @type {Promise<void> | null} */
+let turn = null;
+/** @param {() => void | Promise<void>} step */
+function inTurn(step) {
+  /** @type {Promise<void>} */
+  let p;
+  const settle = () => {
+    if (turn !== p) return;
+    turn = null;
+    delete document.body.dataset.busy;
+  };
+  if (turn) p = turn.then(step);
+  else {
+    const now = step();
+    if (!(now instanceof Promise)) return;
+    p = now;
+  }
+  p = p.catch((e) => { Render.toast(`Something went wrong: ${e instanceof Error ? e.message : e}`); }).finally(settle);
+  turn = p;
+  document.body.dataset.busy = 'true';
+}
+
 // ------------------------------------------------------------- wiring
 function wire() {
-  Render.setHandlers(handlers);
+  Render.setHandlers({
+    ...handlers,
+    place: (cell, dragged) => inTurn(() => handlers.place(cell, dragged)),
+    unplace: (k, cell) => inTurn(() => handlers.unplace(k, cell)),
+    addWhole: (file, team, button) => inTurn(() => handlers.addWhole(file, team, button)),
+    move: (from, to, what) => inTurn(() => handlers.move(from, to, what)),
+    remove: (i) => inTurn(() => handlers.remove(i)),
+  });
   const picker = inputById('open');
   picker.addEventListener('change', () => { openFiles(Array.from(picker.files || [])); picker.value = ''; });
   document.addEventListener('dragover', (event) => {
@@ -361,8 +425,8 @@ function wire() {
     result = Build.make(typed);
     Render.build(typed, result, ui);
   });
-  $('undo').addEventListener('click', undo);
-  $('redo').addEventListener('click', redo);
+  $('undo').addEventListener('click', () => inTurn(undo));
+  $('redo').addEventListener('click', () => inTurn(redo));
   $('dl-save').addEventListener('click', downloadSave);
   $('dl-script').addEventListener('click', downloadScripts);
   $('show-files').addEventListener('click', () => showView('files'));
@@ -394,7 +458,7 @@ function wire() {
     }
     if (!(e.ctrlKey || e.metaKey) || typing) return;
     const key = e.key.toLowerCase();
-    if (key === 'z' && !e.shiftKey) { e.preventDefault(); undo(); } else if ((key === 'z' && e.shiftKey) || key === 'y') { e.preventDefault(); redo(); }
+    if (key === 'z' && !e.shiftKey) { e.preventDefault(); inTurn(undo); } else if ((key === 'z' && e.shiftKey) || key === 'y') { e.preventDefault(); inTurn(redo); }
   });
   window.addEventListener('beforeunload', (e) => {
     if (!Model.unsaved()) return;

@@ -2,11 +2,15 @@
 // it and never changes it; every change to the new save makes a new build
 // object, and the history is the list of those objects.
 
+import { digest } from './digest.js';
+
 /**
- * An open file: the name it was given and the name the page uses, its
- * bytes, and what the tool says of it (its verdict, the player, its teams).
+ * An open file: the name it was given and the name the page uses, the
+ * browser's File it was opened from (its bytes are read again when a build
+ * needs them), its size and date and the digest of its bytes when it was
+ * opened, and what the tool says of it (its verdict, the player, its teams).
  * @typedef {{
- *   id: number, given: string, name: string, size: number, bytes: Uint8Array, key: string,
+ *   id: number, given: string, name: string, blob: Blob | null, size: number, modified: number, key: string,
  *   verdict: string, reasons: string, player: string, teams: import('./listing.js').ListedTeam[],
  *   messages: string, collapsed: boolean, closed: boolean,
  * }} OpenFile
@@ -67,6 +71,7 @@ export function change(next) {
   history.past.push(history.now);
   history.now = next;
   history.future = [];
+  release();
 }
 /** @returns {boolean} whether there was a step to undo */
 export function undo() {
@@ -109,33 +114,116 @@ export function filesInUse(b = history.now) {
   return used;
 }
 
-// A hash of every byte of a file; files with the same one are then
-// compared byte for byte.
-/** @param {Uint8Array} bytes */
-function fingerprint(bytes) {
-  let h1 = 0x811c9dc5 ^ bytes.length;
-  let h2 = 0x2545f491;
-  const whole = bytes.length >> 2;
-  const words = bytes.byteOffset % 4 === 0 ? new Uint32Array(bytes.buffer, bytes.byteOffset, whole) : null;
-  for (let i = 0; i < whole; i++) {
-    const w = words ? words[i] : (bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) | (bytes[4 * i + 3] << 24));
-    h1 = Math.imul(h1 ^ w, 0x01000193);
-    h2 = (h2 + (w ^ i)) | 0;
+/** @type {Map<string, OpenFile[]>} digest -> the open files that have it */
+const byKey = new Map();
+
+/**
+ * The bytes of `file` read again, or why they cannot be used: a file that
+ * is not as it was when opened (its size, its date or its bytes differ, or
+ * it can no longer be read) is not used.
+ * @param {OpenFile} file
+ * @returns {Promise<{ bytes: Uint8Array } | { why: string }>}
+ */
+async function readAgain(file) {
+  const changed = { why: `${file.name} changed since it was opened: open it again to use it` };
+  if (!file.blob) return changed;
+  const blob = file.blob;
+  let bytes;
+  try {
+    bytes = new Uint8Array(await blob.arrayBuffer());
+  } catch {
+    // The browser refuses to read a file changed or removed since it was
+    // chosen.
+    return changed;
   }
-  for (let i = whole * 4; i < bytes.length; i++) h1 = Math.imul(h1 ^ bytes[i], 0x01000193);
-  return `${bytes.length}:${h1 >>> 0}:${h2 >>> 0}`;
+  const date = blob instanceof File ? blob.lastModified : file.modified;
+  if (bytes.length !== file.size || date !== file.modified || digest(bytes) !== file.key) return changed;
+  return { bytes };
 }
 
-/** @type {Map<string, OpenFile[]>} fingerprint -> the open files that have it */
-const byKey = new Map();
 /**
- * The open file with these very bytes, if any.
- * @param {Uint8Array} bytes
- * @returns {OpenFile | undefined}
+ * The open file with the same bytes as `blob`, whose digest is `key`, if
+ * any. Files with the same digest are read again and compared byte for
+ * byte; an open file that changed since it was opened is the same as none.
+ * @param {Blob} blob
+ * @param {string} key
+ * @returns {Promise<OpenFile | undefined>}
  */
-export function sameBytesAs(bytes) {
-  const key = fingerprint(bytes);
-  return (byKey.get(key) || []).find((f) => !f.closed && f.bytes.length === bytes.length && f.bytes.every((b, i) => b === bytes[i]));
+export async function sameAs(blob, key) {
+  const candidates = (byKey.get(key) || []).filter((f) => !f.closed);
+  if (!candidates.length) return undefined;
+  let mine;
+  try { mine = new Uint8Array(await blob.arrayBuffer()); } catch { return undefined; }
+  for (const f of candidates) {
+    const theirs = held.get(f.id) || await readAgain(f).then((r) => ('bytes' in r ? r.bytes : null));
+    if (!f.closed && theirs && theirs.length === mine.length && theirs.every((b, i) => b === mine[i])) return f;
+  }
+  return undefined;
+}
+/**
+ * Whether any open file has the digest `key`: only then can a file just
+ * read be one already open.
+ * @param {string} key
+ */
+export const mayBeOpen = (key) => (byKey.get(key) || []).some((f) => !f.closed);
+
+// The bytes of the files the new save uses (in any step of its history, so
+// that Undo and Redo need no reading) and of the file the composer tries
+// names with. Each is read when the new save first uses the file, and
+// dropped once nothing refers to it.
+/** @type {Map<number, Uint8Array>} file id -> bytes */
+const held = new Map();
+/** @type {Map<number, Promise<string>>} */
+const reading = new Map();
+/** @type {Set<number>} */
+const kept = new Set();
+
+/**
+ * The bytes of open file `id`, when they are held.
+ * @param {number} id
+ * @returns {Uint8Array | undefined}
+ */
+export const bytesOf = (id) => held.get(id);
+
+/**
+ * Holds the bytes of `file`, read again and checked; resolves to '' once
+ * they are held, or to why they cannot be used, in plain words.
+ * @param {OpenFile} file
+ * @returns {Promise<string>}
+ */
+export function hold(file) {
+  if (held.has(file.id)) return Promise.resolve('');
+  if (file.closed) return Promise.resolve(`${file.name} is closed`);
+  let pending = reading.get(file.id);
+  if (!pending) {
+    pending = readAgain(file).then((r) => {
+      reading.delete(file.id);
+      if ('why' in r) return r.why;
+      if (file.closed) return `${file.name} is closed`;
+      held.set(file.id, r.bytes);
+      return '';
+    });
+    reading.set(file.id, pending);
+  }
+  return pending;
+}
+
+/**
+ * Keeps the bytes of the files `ids` held besides those the new save uses
+ * (the file the composer tries names with).
+ * @param {number[]} ids
+ */
+export function keep(ids) {
+  kept.clear();
+  for (const id of ids) kept.add(id);
+  release();
+}
+
+/** Drops the bytes no step of the history, and nothing kept, refers to. */
+export function release() {
+  const used = new Set(kept);
+  for (const b of [...history.past, history.now, ...history.future]) for (const id of filesInUse(b)) used.add(id);
+  for (const id of held.keys()) if (!used.has(id) || files[id].closed) held.delete(id);
 }
 
 // The folder the page's own runs keep their files in: no open file takes
@@ -164,17 +252,20 @@ function usableName(name, taken) {
 /** @type {Set<string>} the names of the open files */
 const taken = new Set();
 /**
- * Opens a file: `given` is its name, `facts` what is known of it already.
+ * Opens a file: `given` is its name, `blob` the browser's File (null when
+ * it could not be read), `key` the digest of its bytes, and `facts` what is
+ * known of it already.
  * @param {string} given
- * @param {Uint8Array} bytes
- * @param {number} size
+ * @param {Blob | null} blob
+ * @param {string} key
  * @param {Partial<OpenFile>} facts
  * @returns {OpenFile}
  */
-export function addFile(given, bytes, size, facts) {
+export function addFile(given, blob, key, facts) {
   /** @type {OpenFile} */
   const file = {
-    id: files.length, given, name: usableName(given, taken), size, bytes, key: bytes ? fingerprint(bytes) : '',
+    id: files.length, given, name: usableName(given, taken), blob, size: blob ? blob.size : 0,
+    modified: blob instanceof File ? blob.lastModified : 0, key,
     verdict: 'unreadable', reasons: '', player: '', teams: [], messages: '', collapsed: false, closed: false, ...facts,
   };
   files.push(file);
@@ -210,6 +301,7 @@ export function closeFile(file) {
   file.closed = true;
   taken.delete(file.name);
   byKey.set(file.key, (byKey.get(file.key) || []).filter((f) => f !== file));
-  file.bytes = new Uint8Array(0);
+  file.blob = null;
+  release();
 }
 

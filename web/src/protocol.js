@@ -1,25 +1,38 @@
 // The messages between the page and its workers. The page sends the
 // compiled tool once; the worker says when it is ready; then the page asks
-// for jobs, and each answer names the job it answers. The saves of an
-// 'open' job are handed over, not copied (copying a batch of them costs
-// the page more than the job), and come back with the answer, whether the
-// job succeeded or not.
+// for jobs, and each answer names the job it answers. An 'open' job hands
+// the worker the browser's File objects themselves (a File crosses by
+// reference, not by its bytes): the worker reads them, has the tool check
+// and list them, and answers with what the tool said and a digest of each
+// file's bytes, never the bytes.
 
 /**
  * @typedef {{ type: 'start', compiled: WebAssembly.Module }} Start
- * @typedef {{ op: 'open', sources: Uint8Array[] }} OpenJob
+ * @typedef {{ op: 'open', files: Blob[] }} OpenJob
  * @typedef {{ op: 'run', argv: string[], files: import('./tool.js').Files, options: import('./tool.js').RunOptions }} RunJob
  * @typedef {OpenJob | RunJob} Job
  * @typedef {{ type: 'job', id: number, job: Job }} Ask
- * @typedef {{ checked: import('./listing.js').Checked[], listed: import('./listing.js').Listed }} Opened
- * @typedef {{ id: number, value: unknown, sources?: Uint8Array[], error?: undefined }
- *   | { id: number, error: string, sources?: Uint8Array[], value?: undefined }} Answer
+ * @typedef {{ id: number, value: unknown, error?: undefined } | { id: number, error: string, value?: undefined }} Answer
  * @typedef {{ ready: true }} Ready
  */
 
 /**
- * The buffers of `sources`, to hand over with a message.
- * @param {Uint8Array[]} sources
- * @returns {ArrayBuffer[]}
+ * What reading one file gave: the digest of its bytes and how many there
+ * were, or why it could not be read.
+ * @typedef {{ digest: string, size: number, error?: undefined } | { error: string, digest?: undefined, size?: undefined }} ReadFile
  */
-export const buffersOf = (sources) => [...new Set(sources.map((s) => /** @type {ArrayBuffer} */ (s.buffer)))];
+
+/**
+ * The answer to an 'open' job: for each file, what reading it gave; for
+ * the files read, in their order, what -c says and the teams -l lists; and
+ * how long the reading and the tool's runs took.
+ * @typedef {{
+ *   read: ReadFile[],
+ *   checked: import('./listing.js').Checked[],
+ *   listed: import('./listing.js').Listed,
+ *   readMs: number,
+ *   toolMs: number,
+ * }} Opened
+ */
+
+export {};

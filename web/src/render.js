@@ -21,9 +21,9 @@ import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
  *   collapse(file: OpenFile): void,
  *   close(file: OpenFile): void,
  *   pick(file: OpenFile, unit: number, name: string, byKeyboard: boolean): void,
- *   place(cell: number, dragged?: UnitRef): void,
+ *   place(cell: number, dragged?: UnitRef): void | Promise<void>,
  *   unplace(k: number, cell: number): void,
- *   addWhole(file: OpenFile, team: ListedTeam, button: HTMLElement): void,
+ *   addWhole(file: OpenFile, team: ListedTeam, button: HTMLElement): void | Promise<void>,
  *   move(from: number, to: number, what: string): void,
  *   remove(i: number): void,
  * }} Handlers
@@ -60,19 +60,24 @@ const teamCount = (n) => (n === 1 ? '1 team' : `${n} teams`);
 export const folded = (text) => text.normalize('NFKC').toLowerCase();
 
 /**
- * A file's names, folded once: its own, its player's, and each team's with
- * its units'.
- * @type {WeakMap<OpenFile, { name: string, player: string, teams: { index: number, names: string[] }[] }>}
+ * A file's names, folded once, when it is opened: its own, its player's,
+ * and each team's with its units'; `all` holds them all, so that a file
+ * the filter does not match is passed over at one look.
+ * @typedef {{ all: string, name: string, player: string, teams: { index: number, names: string[] }[] }} Names
+ * @type {WeakMap<OpenFile, Names>}
  */
 const foldedNames = new WeakMap();
-/** @param {OpenFile} file */
+/**
+ * @param {OpenFile} file
+ * @returns {Names}
+ */
 function namesOf(file) {
   let names = foldedNames.get(file);
   if (!names || names.teams.length !== file.teams.length) {
-    names = {
-      name: folded(file.name), player: folded(file.player),
-      teams: file.teams.map((t) => ({ index: t.index, names: [t.name, t.player, ...t.unitNames].map(folded) })),
-    };
+    const teams = file.teams.map((t) => ({ index: t.index, names: [t.name, t.player, ...t.unitNames].map(folded) }));
+    const name = folded(file.name);
+    const player = folded(file.player);
+    names = { all: [name, player, ...teams.flatMap((t) => t.names)].join('\n'), name, player, teams };
     foldedNames.set(file, names);
   }
   return names;
@@ -88,6 +93,7 @@ function namesOf(file) {
 function matches(file, q) {
   if (!q) return { file: true, teams: null };
   const names = namesOf(file);
+  if (!names.all.includes(q)) return { file: false, teams: new Set() };
   if (names.name.includes(q) || names.player.includes(q)) return { file: true, teams: null };
   const teams = new Set(names.teams.filter((t) => t.names.some((n) => n.includes(q))).map((t) => t.index));
   return { file: teams.size > 0, teams };
@@ -184,17 +190,25 @@ export function fillSection(section, file, q) {
   }
   if (!file.teams.length && file.verdict !== 'unreadable') cards.append(el('p', { text: 'No team in use.' }));
   section.dataset.filled = q;
-  markPicked();
+  if (state.picked && state.picked.file === file.id) markPicked();
 }
 
+// The sections near the screen, as the observer last said: those are the
+// ones a change of the filter draws again at once.
+/** @type {Set<HTMLElement>} */
+const nearNow = new Set();
 const near = new IntersectionObserver((entries) => {
   for (const e of entries) {
-    if (!e.isIntersecting) continue;
     const section = /** @type {HTMLElement} */ (e.target);
+    if (!e.isIntersecting) { nearNow.delete(section); continue; }
+    nearNow.add(section);
     const file = Model.fileById(Number(section.dataset.file));
     if (section.dataset.filled === undefined) fillSection(section, file, state.q);
   }
 }, { rootMargin: '800px 0px' });
+
+/** @type {Map<number, { row: HTMLElement, section: HTMLElement }>} file id -> its row and section */
+const drawn = new Map();
 
 /** @type {{ q: string, picked: UnitRef | null }} */
 const state = { q: '', picked: null };
@@ -210,16 +224,22 @@ export function addFiles(fresh) {
   const sections = document.createDocumentFragment();
   const eager = Model.open().length <= 24;
   for (const file of fresh) {
-    rows.append(fileRow(file));
+    const row = fileRow(file);
     const section = fileSection(file);
+    drawn.set(file.id, { row, section });
+    namesOf(file);
+    const shown = matches(file, state.q).file;
+    row.hidden = !shown;
+    section.hidden = !shown;
+    rows.append(row);
     if (eager) fillSection(section, file, state.q);
-    else near.observe(section);
+    near.observe(section);
     sections.append(section);
   }
   $('file-rows').append(rows);
   $('file-list').append(sections);
   filesChanged();
-  applyFilter(state.q);
+  countShown();
 }
 
 function filesChanged() {
@@ -230,46 +250,92 @@ function filesChanged() {
 
 /** @param {OpenFile} file */
 export function removeFile(file) {
-  document.querySelector(`.file-row[data-file="${file.id}"]`)?.remove();
-  const section = $(`file-${file.id}`);
-  if (section) { near.unobserve(section); section.remove(); }
+  const those = drawn.get(file.id);
+  drawn.delete(file.id);
+  if (those) {
+    those.row.remove();
+    near.unobserve(those.section);
+    nearNow.delete(those.section);
+    those.section.remove();
+  }
   filesChanged();
-  applyFilter(state.q);
+  countShown();
 }
 
 /** @param {OpenFile} file */
 export function redrawFile(file) {
-  const row = document.querySelector(`.file-row[data-file="${file.id}"]`);
-  if (row) row.replaceWith(fileRow(file));
-  const section = $(`file-${file.id}`);
-  if (section) {
-    const cards = /** @type {HTMLElement} */ (section.querySelector('.cards'));
-    cards.hidden = file.collapsed;
-    if (!file.collapsed && section.dataset.filled === undefined) fillSection(section, file, state.q);
-  }
+  const those = drawn.get(file.id);
+  if (!those) return;
+  const row = fileRow(file);
+  row.hidden = those.row.hidden;
+  those.row.replaceWith(row);
+  those.row = row;
+  const section = those.section;
+  const cards = /** @type {HTMLElement} */ (section.querySelector('.cards'));
+  cards.hidden = file.collapsed;
+  if (!file.collapsed && section.dataset.filled === undefined) fillSection(section, file, state.q);
 }
 
 /**
- * Shows the files and teams that match `text`.
+ * Says how many files the filter shows, to a screen reader too.
+ * @param {number} [shown] how many; counted from the rows when not given
+ */
+function countShown(shown) {
+  const files = Model.open();
+  if (!state.q) { $('filter-count').textContent = `${files.length} ${files.length === 1 ? 'file' : 'files'} open.`; return; }
+  const n = shown ?? files.filter((f) => matches(f, state.q).file).length;
+  $('filter-count').textContent = `${n} of ${files.length} files match.`;
+}
+
+// A change of the filter is drawn a share of the files a frame: those near
+// the screen first, the others in the frames after, so that the answer is
+// on screen at once however many files are open (each frame lays out the
+// rows and sections of one share only). Meanwhile the page's body is marked
+// data-drawing.
+const SHARE = 100;
+let filtering = 0;
+
+/**
+ * Shows the files and teams that match `text`. Only the sections near the
+ * screen have their cards drawn again; the others lose theirs, drawn anew
+ * when they come near.
  * @param {string} text
  */
 export function applyFilter(text) {
   const q = folded(text).trim();
   state.q = q;
-  let shown = 0;
+  const run = ++filtering;
   const files = Model.open();
-  for (const file of files) {
-    const m = matches(file, q);
-    const row = /** @type {HTMLElement | null} */ (document.querySelector(`.file-row[data-file="${file.id}"]`));
-    const section = document.getElementById(`file-${file.id}`);
-    if (row) row.hidden = !m.file;
-    if (section) {
-      section.hidden = !m.file;
-      if (section.dataset.filled !== undefined && section.dataset.filled !== q) fillSection(section, file, q);
-    }
-    if (m.file) shown++;
+  const first = files.filter((f) => { const s = drawn.get(f.id)?.section; return s && nearNow.has(s); });
+  const order = [...first, ...files];
+  let at = 0;
+  const share = () => {
+    if (run !== filtering) return;
+    for (const end = Math.min(order.length, at + SHARE); at < end; at++) showMatches(order[at], q);
+    if (at < order.length) { document.body.dataset.drawing = 'true'; requestAnimationFrame(share); return; }
+    delete document.body.dataset.drawing;
+  };
+  share();
+  countShown(q ? files.filter((f) => matches(f, q).file).length : files.length);
+}
+
+/**
+ * Shows or hides a file's row and section as the filter `q` asks.
+ * @param {OpenFile} file
+ * @param {string} q
+ */
+function showMatches(file, q) {
+  const those = drawn.get(file.id);
+  if (!those) return;
+  const { row, section } = those;
+  const m = matches(file, q);
+  if (row.hidden === m.file) { row.hidden = !m.file; section.hidden = !m.file; }
+  if (section.dataset.filled === undefined || section.dataset.filled === q) return;
+  if (m.file && nearNow.has(section)) fillSection(section, file, q);
+  else {
+    /** @type {HTMLElement} */ (section.querySelector('.cards')).textContent = '';
+    delete section.dataset.filled;
   }
-  $('filter-count').textContent = q ? `${shown} of ${files.length} files match.` : `${files.length} ${files.length === 1 ? 'file' : 'files'} open.`;
 }
 
 /**
@@ -348,15 +414,21 @@ function card(team, file, interactive) {
   return node;
 }
 
+/** @type {HTMLElement[]} the units marked as picked */
+let marked = [];
 /**
  * Marks the picked unit wherever it is drawn.
  * @param {UnitRef | null} [picked]
  */
 export function markPicked(picked = state.picked) {
   state.picked = picked;
-  document.querySelectorAll('.unit.picked').forEach((n) => { n.classList.remove('picked'); n.removeAttribute('aria-pressed'); });
+  for (const n of marked) { n.classList.remove('picked'); n.removeAttribute('aria-pressed'); }
+  marked = [];
   if (!picked) return;
-  document.querySelectorAll(`button.unit[data-file="${picked.file}"][data-unit="${picked.unit}"]`).forEach((n) => {
+  const section = drawn.get(picked.file)?.section;
+  if (!section) return;
+  section.querySelectorAll(`button.unit[data-unit="${picked.unit}"]`).forEach((n) => {
+    marked.push(/** @type {HTMLElement} */ (n));
     n.classList.add('picked');
     n.setAttribute('aria-pressed', 'true');
   });

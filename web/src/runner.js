@@ -2,16 +2,16 @@
 // once, from the bytes inside this page, and every run gets a fresh instance
 // of it.
 //
-// Checking and listing opened files, and the scripting hook's runs, go to
-// workers (two where the machine has two cores: one checks while the other
-// lists), so the page answers clicks and keys while a thousand files are
-// read. The runs that make the new save answer a click whose result is drawn
+// Reading, checking and listing opened files, and the scripting hook's
+// runs, go to workers (two where the machine has two cores, each with its
+// share of the files), so the page answers clicks and keys, and draws the
+// files already done, while a thousand files are read. The runs that make the new save answer a click whose result is drawn
 // in the same frame; they take a few milliseconds and are made here.
 import wasm from 'rostrix:wasm';
 import workerText from 'rostrix:worker';
 import { run as runWith, compile } from './tool.js';
 import * as Listing from './listing.js';
-import { buffersOf } from './protocol.js';
+import * as Opening from './opening.js';
 
 /** @typedef {import('./tool.js').Files} Files */
 /** @typedef {import('./tool.js').RunOptions} RunOptions */
@@ -41,23 +41,23 @@ export const list = (sources) => Listing.list(run, sources);
 
 
 /**
- * A job done here: what a worker that cannot start would have done.
+ * A job done here: what a worker that cannot start, or stops, would have
+ * done.
  * @param {Job} job
- * @returns {unknown}
+ * @returns {Promise<unknown>}
  */
-function workHere(job) {
+async function workHere(job) {
   if (job.op === 'run') return run(job.argv, job.files, job.options);
+  const read = await Opening.readAll(job.files);
+  const { sources, facts } = Opening.sources(read);
+  const t0 = performance.now();
+  const opened = { checked: Listing.check(run, sources), listed: Listing.list(run, sources) };
   /** @type {Opened} */
-  const opened = { checked: Listing.check(run, job.sources), listed: Listing.list(run, job.sources) };
-  return opened;
+  const answer = { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
+  return answer;
 }
 
-/**
- * A job's answer: its value, and for an 'open' job the saves handed back.
- * @typedef {{ value: unknown, sources?: Uint8Array[] }} Done
- */
-
-/** @typedef {{ ask(job: Job): Promise<Done> }} Helper */
+/** @typedef {{ ask(job: Job): Promise<unknown>, idle(): boolean, stop(): void }} Helper */
 
 /** @type {string | null} */
 let workerUrl = null;
@@ -75,9 +75,8 @@ function source() {
 
 /**
  * A worker, handed the compiled module. Jobs wait until it says it is
- * ready, so that no save is handed to a worker that cannot start; should it
- * fail to start, its jobs are done here. Should it fail later, the saves it
- * holds are lost with it, and the jobs it holds fail.
+ * ready; should it fail to start, or stop, the jobs it holds are done here
+ * (a job holds the files themselves, never bytes the worker took).
  * @returns {Helper}
  */
 function startHelper() {
@@ -86,24 +85,19 @@ function startHelper() {
   let ready = false;
   /** @type {{ id: number, job: Job }[]} */
   const waiting = [];
-  /** @type {Map<number, { resolve(done: Done): void, reject(error: Error): void, job: Job }>} */
+  /** @type {Map<number, { resolve(value: unknown): void, reject(error: Error): void, job: Job }>} */
   const pending = new Map();
   let next = 0;
 
   /** @param {{ id: number, job: Job }} ask */
-  const send = (ask) => {
-    if (!worker) return;
-    const transfer = ask.job.op === 'open' ? buffersOf(ask.job.sources) : [];
-    worker.postMessage({ type: 'job', ...ask }, transfer);
-  };
+  const send = (ask) => { worker?.postMessage({ type: 'job', ...ask }); };
   const fail = () => {
     worker?.terminate();
     worker = null;
+    waiting.length = 0;
     for (const [id, p] of pending) {
       pending.delete(id);
-      const lost = ready && p.job.op === 'open';
-      if (lost) { p.reject(new Error('a worker stopped while it checked the files')); continue; }
-      try { p.resolve({ value: workHere(p.job) }); } catch (e) { p.reject(e instanceof Error ? e : new Error(String(e))); }
+      workHere(p.job).then(p.resolve, (e) => p.reject(e instanceof Error ? e : new Error(String(e))));
     }
   };
   try {
@@ -120,7 +114,7 @@ function startHelper() {
       if (!p) return;
       pending.delete(answer.id);
       if (answer.error !== undefined) p.reject(new Error(answer.error));
-      else p.resolve({ value: answer.value, sources: answer.sources });
+      else p.resolve(answer.value);
     });
     worker.addEventListener('error', (e) => { e.preventDefault(); fail(); });
     worker.addEventListener('messageerror', fail);
@@ -130,14 +124,16 @@ function startHelper() {
   }
   return {
     ask(job) {
-      if (!worker) return Promise.resolve().then(() => ({ value: workHere(job) }));
+      if (!worker) return Promise.resolve().then(() => workHere(job));
       const id = next++;
-      /** @type {Promise<Done>} */
+      /** @type {Promise<unknown>} */
       const answer = new Promise((resolve, reject) => { pending.set(id, { resolve, reject, job }); });
       if (ready) send({ id, job });
       else waiting.push({ id, job });
       return answer;
     },
+    idle: () => pending.size === 0,
+    stop() { worker?.terminate(); worker = null; },
   };
 }
 
@@ -151,29 +147,81 @@ function workers() {
   return helpers;
 }
 
+// Files go to the workers in parts: small ones first, so that the first
+// files are on screen at once, then larger ones, which cost fewer runs of
+// the tool. Each worker holds a few parts at most, one being checked while
+// the next ones' files are read, so that only a few parts' bytes are in
+// memory at a time, however many files are opened.
+const FIRST_PARTS = [4, 4, 8, 8];
+const PART = 25;
+const HELD = 3;
+
 /**
- * What -c says of each source and the teams -l lists for it, from the
- * workers, each of which takes a share of the sources. The sources are
- * handed to the workers and back: each one comes back as a new array with
- * the same bytes, in `sources`, and the arrays given are left empty.
- * @param {Uint8Array[]} given
- * @returns {Promise<Opened & { sources: Uint8Array[] }>}
+ * @template T
+ * @param {T[]} list
+ * @returns {T[][]}
  */
-export async function checkAndList(given) {
+function parts(list) {
+  const out = [];
+  for (let at = 0, k = 0; at < list.length; k++) {
+    const size = k < FIRST_PARTS.length ? FIRST_PARTS[k] : PART;
+    out.push(list.slice(at, at + size));
+    at += size;
+  }
+  return out;
+}
+
+/**
+ * Reads, checks and lists `files` in the workers, a part at a time; yields
+ * each part's files with what the tool said of them, in the order given,
+ * as soon as that part and those before it are done.
+ * @param {Blob[]} files
+ * @returns {AsyncGenerator<{ files: Blob[], opened: Opened }>}
+ */
+export async function* openInParts(files) {
   const all = workers();
-  const share = Math.ceil(given.length / all.length);
-  const parts = all.map((_, k) => given.slice(k * share, (k + 1) * share)).filter((p) => p.length > 0);
-  const done = await Promise.all(parts.map((part, k) => all[k].ask({ op: 'open', sources: part })));
-  /** @type {Opened & { sources: Uint8Array[] }} */
-  const merged = { checked: [], listed: { teams: [], messages: '' }, sources: [] };
-  done.forEach((d, k) => {
-    const opened = /** @type {Opened} */ (d.value);
-    merged.checked.push(...opened.checked);
-    merged.listed.teams.push(...opened.listed.teams);
-    merged.listed.messages += opened.listed.messages;
-    merged.sources.push(...(d.sources || parts[k]));
+  const split = parts(files);
+  /** @type {{ promise: Promise<Opened>, resolve(v: Opened): void, reject(e: unknown): void }[]} */
+  const answers = split.map(() => {
+    /** @type {any} */
+    const d = {};
+    d.promise = new Promise((resolve, reject) => { d.resolve = resolve; d.reject = reject; });
+    // Failures are seen when the part's turn comes.
+    d.promise.catch(() => {});
+    return d;
   });
-  return merged;
+  const busy = all.map(() => 0);
+  let given = 0;
+  // Until the first part is drawn, each worker has one part, so that the
+  // first files are not read alongside many others, nor drawn after the
+  // page has handed the workers the next ones.
+  let first = true;
+  const feed = () => {
+    while (given < split.length) {
+      const k = busy.indexOf(Math.min(...busy));
+      if (busy[k] >= (first ? 1 : HELD)) return;
+      const n = given++;
+      busy[k]++;
+      all[k].ask({ op: 'open', files: split[n] }).then(
+        (v) => answers[n].resolve(/** @type {Opened} */ (v)),
+        (e) => answers[n].reject(e),
+      ).finally(() => { busy[k]--; feed(); });
+    }
+  };
+  feed();
+  for (let n = 0; n < split.length; n++) {
+    yield { files: split[n], opened: await answers[n].promise };
+    // The next files go to the workers once the first are painted.
+    if (first) { first = false; setTimeout(feed, 0); }
+  }
+  letGo();
+}
+
+// Once the files are open, idle workers are let go, and with them what
+// reading the files left in their memory; they start again when needed.
+function letGo() {
+  if (!helpers.every((h) => h.idle())) return;
+  for (const h of helpers.splice(0)) h.stop();
 }
 
 /**
@@ -195,5 +243,5 @@ let turn = 0;
 export async function runAway(argv, files, options) {
   const all = workers();
   const helper = all[turn++ % all.length];
-  return /** @type {RunResult} */ ((await helper.ask({ op: 'run', argv, files, options })).value);
+  return /** @type {RunResult} */ (await helper.ask({ op: 'run', argv, files, options }));
 }

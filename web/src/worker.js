@@ -1,10 +1,10 @@
 // The worker's side: runs of the compiled tool away from the page's main
 // thread, so that the page answers clicks and keys while a thousand files
-// are checked and listed. The worker's text is the compiled tool's
+// are read, checked and listed. The worker's text is the compiled tool's
 // JavaScript followed by this bundle; the page sends the compiled module.
 import { run } from './tool.js';
 import * as Listing from './listing.js';
-import { buffersOf } from './protocol.js';
+import * as Opening from './opening.js';
 
 /** @typedef {import('./protocol.js').Job} Job */
 
@@ -13,24 +13,35 @@ let compiled = null;
 
 // The worker's global scope, as far as it is used here.
 const scope = /** @type {{
- *   postMessage(message: import('./protocol.js').Answer | import('./protocol.js').Ready, transfer?: Transferable[]): void,
+ *   postMessage(message: import('./protocol.js').Answer | import('./protocol.js').Ready): void,
  *   addEventListener(type: string, listener: (e: MessageEvent) => void): void,
  * }} */ (/** @type {unknown} */ (globalThis));
 
-/**
- * @param {Job} job
- * @returns {unknown}
- */
-function work(job) {
+/** @returns {import('./tool.js').Runner} */
+function runner() {
   const here = compiled;
   if (!here) throw new Error('the worker has no compiled tool yet');
-  /** @type {import('./tool.js').Runner} */
-  const runner = (argv, files, options) => run(here, argv, files, options);
-  if (job.op === 'run') return runner(job.argv, job.files, job.options);
-  /** @type {import('./protocol.js').Opened} */
-  const opened = { checked: Listing.check(runner, job.sources), listed: Listing.list(runner, job.sources) };
-  return opened;
+  return (argv, files, options) => run(here, argv, files, options);
 }
+
+/**
+ * An 'open' job, once its files are read: what the tool says of them.
+ * @param {Awaited<ReturnType<typeof Opening.readAll>>} read
+ * @returns {import('./protocol.js').Opened}
+ */
+function open(read) {
+  const { sources, facts } = Opening.sources(read);
+  const t0 = performance.now();
+  const run = runner();
+  const opened = { checked: Listing.check(run, sources), listed: Listing.list(run, sources) };
+  return { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
+}
+
+// Jobs are answered in the order they came. The files of an 'open' job are
+// read as soon as it comes, so that the next job's files arrive while the
+// tool checks this one's.
+/** @type {Promise<void>} */
+let queue = Promise.resolve();
 
 scope.addEventListener('message', (e) => {
   const message = /** @type {import('./protocol.js').Start | import('./protocol.js').Ask} */ (e.data);
@@ -39,14 +50,16 @@ scope.addEventListener('message', (e) => {
     scope.postMessage({ ready: true });
     return;
   }
-  // The saves go back to the page with the answer.
-  const sources = message.job.op === 'open' ? message.job.sources : undefined;
-  const transfer = sources ? buffersOf(sources) : [];
-  try {
-    scope.postMessage({ id: message.id, value: work(message.job), sources }, transfer);
-  } catch (error) {
-    scope.postMessage({ id: message.id, error: error instanceof Error ? error.message : String(error), sources }, transfer);
-  }
+  const { id, job } = message;
+  const reading = job.op === 'open' ? Opening.readAll(job.files) : null;
+  queue = queue.then(async () => {
+    try {
+      const value = reading ? open(await reading) : job.op === 'run' ? runner()(job.argv, job.files, job.options) : undefined;
+      scope.postMessage({ id, value });
+    } catch (error) {
+      scope.postMessage({ id, error: error instanceof Error ? error.message : String(error) });
+    }
+  });
 });
 
 // The compiled module could not be received: the page does the work itself.

@@ -136,6 +136,10 @@ async function openPage(browser, { width = 1280, height = 900 } = {}) {
   await tab.goto(url, { waitUntil: 'load' });
   await tab.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
   await tab.evaluate(installSeen);
+  // A key may start a change the page finishes once a file is read again:
+  // a player's next look sees it done.
+  const press = tab.keyboard.press.bind(tab.keyboard);
+  tab.keyboard.press = async (...args) => { await press(...args); await settled(tab); };
   return { tab, requests, errors, url };
 }
 
@@ -170,7 +174,13 @@ async function tap(tab, target) {
   // Where it was judged: scrolled to the middle of the screen.
   await handle.evaluate((n) => n.scrollIntoView({ block: 'center', inline: 'nearest' }));
   await handle.click();
+  await settled(tab);
 }
+
+// Waits while the page is busy with a change it was asked for (it marks its
+// body so while it reads a file again before adding from it, or draws a
+// change of the filter among many files).
+const settled = (tab) => tab.waitForFunction(() => !document.body.dataset.busy && !document.body.dataset.drawing, { timeout: 10000 });
 // Clicks the button a player knows by `name`.
 const press = async (tab, name) => tap(tab, await control(tab, 'button', name));
 
@@ -382,6 +392,7 @@ async function filterFiles(tab, text) {
   await box.click({ count: 3 });
   await tab.keyboard.press('Backspace');
   if (text) await box.type(text);
+  await settled(tab);
   return { rows: await shownTexts(tab, '.file-row .jump'), files: await shownTexts(tab, 'section.file h3'),
     count: (await shownTexts(tab, '#filter-count')).join() };
 }
