@@ -50,7 +50,7 @@ test('a file changed on disk after it was opened is not used for the new save, a
   assert.equal((await teamTexts(tab)).length, 2);
   const { scripts } = await h.compareWithCommandLine(tab, browser.downloads,
     { 'kept.sqd': fs.readFileSync(kept), 'changed-2.sqd': fs.readFileSync(changed) });
-  assert.equal(h.sjisText.decode(scripts['new-team-script.txt']), 'kept.sqd\t0\nchanged-2.sqd\t0\n');
+  assert.equal(new TextDecoder().decode(scripts['new-team-script.txt']), 'kept.sqd\t0\nchanged-2.sqd\t0\n');
   assert.deepEqual(errors, []);
   fs.rmSync(dir, { recursive: true });
   await tab.close();
