@@ -5,6 +5,7 @@
 # the page's tests in headless Chromium and headless Firefox (one ctest entry
 # for each engine), comparing the page with the native rostrix. Installs what
 # it lacks: emscripten, chromium and firefox-esr from Debian (as root);
+# fonts-ipafont-gothic for Japanese names in screenshots;
 # esbuild, TypeScript, ESLint, axe-core and the test driver from
 # web/package-lock.json with npm.
 #
@@ -29,6 +30,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
+# A Japanese font, so that the screenshots the tests leave draw the names.
+[ -e /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need+=(fonts-ipafont-gothic)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "web.sh: missing ${need[*]}; install them (apt-get install ${need[*]}) or run as root" >&2
