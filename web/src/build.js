@@ -329,7 +329,7 @@ function becauseOfFirst(slots, key, typed) {
   const other = `${first === 'x' ? 'y' : 'x'}${rest.join('')}`;
   const names = { player: '', name: '', auto: null, slots, [key]: other };
   const [listed] = trial('names', [vekLine(names)]).teams;
-  return listed && listed[key] === other ? `: it reads a name that begins with “${first}” as no name` : '';
+  return listed && listed[key] === other ? `: it keeps no name that begins with “${first}”` : '';
 }
 
 /**
