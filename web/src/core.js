@@ -16,6 +16,8 @@
  *   analyzePath(path: string): { exists: boolean },
  *   lookupPath(path: string): { node: object },
  *   hashRemoveNode(node: object): void,
+ *   unlink(path: string): void,
+ *   rmdir(path: string): void,
  *   rename(from: string, to: string): void,
  * }} CoreFS
  */

@@ -1,15 +1,17 @@
 // Where the page's runs of the tool are made. The compiled module is made
-// once, from the bytes inside this page, and every run gets a fresh instance
-// of it.
+// once, from the bytes inside this page; every run gets a fresh instance of
+// it, but for the runs that check and list opened files, which share one
+// kept instance in each place they are made (see tool.js).
 //
 // Reading, checking and listing opened files, and the scripting hook's
 // runs, go to workers (two where the machine has two cores, each with its
 // share of the files), so the page answers clicks and keys, and draws the
-// files already done, while a thousand files are read. The runs that make the new save answer a click whose result is drawn
-// in the same frame; they take a few milliseconds and are made here.
+// files already done, while a thousand files are read. The runs that make
+// the new save answer a click whose result is drawn in the same frame; they
+// take a few milliseconds and are made here.
 import wasm from 'rostrix:wasm';
 import workerText from 'rostrix:worker';
-import { run as runWith, compile } from './tool.js';
+import { run as runWith, keeper, compile } from './tool.js';
 import * as Listing from './listing.js';
 import * as Opening from './opening.js';
 
@@ -41,6 +43,12 @@ export const list = (sources) => Listing.list(run, sources);
 
 
 /**
+ * The runs that check and list files opened here share a kept instance.
+ * @type {import('./tool.js').Runner | null}
+ */
+let opener = null;
+
+/**
  * A job done here: what a worker that cannot start, or stops, would have
  * done.
  * @param {Job} job
@@ -51,7 +59,8 @@ async function workHere(job) {
   const read = await Opening.readAll(job.files);
   const { sources, facts } = Opening.sources(read);
   const t0 = performance.now();
-  const opened = { checked: Listing.check(run, sources), listed: Listing.list(run, sources) };
+  opener ??= keeper(module());
+  const opened = { checked: Listing.check(opener, sources), listed: Listing.list(opener, sources) };
   /** @type {Opened} */
   const answer = { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
   return answer;

@@ -1,8 +1,16 @@
 // The bridge to the tool: runs rostrix's own main, compiled to WebAssembly,
-// as a process runs it. Every run gets a fresh instance of the compiled
-// module (its own memory, file system and standard streams), so nothing a
-// run leaves behind, an exit() included, can reach the next one. The module
-// is compiled once; instances are cheap.
+// as a process runs it. A run gets a fresh instance of the compiled module
+// (its own memory, file system and standard streams), so nothing a run
+// leaves behind, an exit() included, can reach the next one. The module is
+// compiled once.
+//
+// Opening a thousand files makes eighty runs that only read the files they
+// are given and write to the standard streams; for them a fresh instance
+// (a new memory to set up, fill and collect) costs more than the run. Such
+// runs may share one kept instance instead (`keeper`): main resets every
+// setting at its start and frees what it took at its end, so a run that
+// returns from main leaves nothing the next can see but its files, which
+// are removed. A run that ends in any other way takes the instance with it.
 import { startCore } from './core.js';
 
 /** @typedef {import('./core.js').CoreFS} CoreFS */
@@ -44,13 +52,23 @@ function collector() {
 }
 
 /**
- * @param {WebAssembly.Module} compiled
- * @param {Uint8Array} stdin
- * @param {ReturnType<typeof collector>} out
- * @param {ReturnType<typeof collector>} err
+ * What one run reads and writes through the instance's standard streams,
+ * and whether its main returned (rather than ending in exit() or a trap).
+ * @typedef {{ stdin: Uint8Array, at: number, out: ReturnType<typeof collector>, err: ReturnType<typeof collector>, returned: boolean }} Streams
  */
-function instance(compiled, stdin, out, err) {
-  let at = 0;
+
+/**
+ * An instance of the compiled tool, with an empty /run for a run's files.
+ * @typedef {{ callMain: (argv: string[]) => number, FS: CoreFS, io: Streams }} Instance
+ */
+
+/**
+ * @param {WebAssembly.Module} compiled
+ * @returns {Instance}
+ */
+function instance(compiled) {
+  /** @type {Streams} */
+  const io = { stdin: new Uint8Array(0), at: 0, out: collector(), err: collector(), returned: false };
   /** @type {import('./core.js').Core} */
   const core = {
     noInitialRun: true,
@@ -59,17 +77,28 @@ function instance(compiled, stdin, out, err) {
       receive(made, compiled);
       return made.exports;
     },
-    stdin: () => (at < stdin.length ? stdin[at++] : null),
-    stdout: (b) => { if (b !== null) out.push(b & 0xff); },
-    stderr: (b) => { if (b !== null) err.push(b & 0xff); },
+    stdin: () => (io.at < io.stdin.length ? io.stdin[io.at++] : null),
+    stdout: (b) => { if (b !== null) io.out.push(b & 0xff); },
+    stderr: (b) => { if (b !== null) io.err.push(b & 0xff); },
     print: () => {},
     printErr: () => {},
   };
   startCore(core);
   const { callMain, FS } = core;
   if (typeof callMain !== 'function' || !FS) throw new Error('the compiled tool did not start');
+  // callMain calls main through this property: wrapped, it tells a main
+  // that returned from one that never did.
+  const exposed = /** @type {{ _main?: (argc: number, argv: number) => number }} */ (/** @type {unknown} */ (core));
+  const main = exposed._main;
+  if (typeof main !== 'function') throw new Error('the compiled tool did not start');
+  exposed._main = (argc, argv) => {
+    const status = main(argc, argv);
+    io.returned = true;
+    return status;
+  };
   keepRenameWhole(FS);
-  return { callMain, FS };
+  FS.mkdir('/run');
+  return { callMain, FS, io };
 }
 
 // rostrix writes an -o file beside it and renames it over the file. This
@@ -126,22 +155,22 @@ function readTree(FS, root, prefix = '', into = {}) {
 }
 
 /**
- * One run of the tool in `compiled`, in a directory holding `files` (name
- * to bytes or text).
- * @param {WebAssembly.Module} compiled
+ * One run of the tool in `core`, in its /run holding `files`.
+ * @param {Instance} core
  * @param {string[]} argv
- * @param {Files} [files]
- * @param {RunOptions} [options]
+ * @param {Files} files
+ * @param {RunOptions} options
  * @returns {RunResult}
  */
-export function run(compiled, argv, files = {}, { stdin, read = [], share = false } = {}) {
-  const input = stdin === undefined ? new Uint8Array(0) : typeof stdin === 'string' ? utf8.encode(stdin) : new Uint8Array(stdin);
-  const out = collector();
-  const err = collector();
-  const core = instance(compiled, input, out, err);
-  core.FS.mkdir('/run');
-  writeTree(core.FS, '/run', files, share);
-  core.FS.chdir('/run');
+function runIn(core, argv, files, { stdin, read = [], share = false }) {
+  const { FS, io } = core;
+  io.stdin = stdin === undefined ? new Uint8Array(0) : typeof stdin === 'string' ? utf8.encode(stdin) : new Uint8Array(stdin);
+  io.at = 0;
+  io.out = collector();
+  io.err = collector();
+  io.returned = false;
+  writeTree(FS, '/run', files, share);
+  FS.chdir('/run');
   let status;
   try {
     status = core.callMain(argv.map(String));
@@ -152,14 +181,86 @@ export function run(compiled, argv, files = {}, { stdin, read = [], share = fals
     else throw e;
   }
   /** @type {RunResult} */
-  const result = { status: status & 0xff, stdout: out.bytes(), stderr: err.bytes(), files: {} };
-  if (read === '*') result.files = readTree(core.FS, '/run');
+  const result = { status: status & 0xff, stdout: io.out.bytes(), stderr: io.err.bytes(), files: {} };
+  if (read === '*') result.files = readTree(FS, '/run');
   else {
     for (const name of read) {
-      if (core.FS.analyzePath(`/run/${name}`).exists) result.files[name] = core.FS.readFile(`/run/${name}`);
+      if (FS.analyzePath(`/run/${name}`).exists) result.files[name] = FS.readFile(`/run/${name}`);
     }
   }
   return result;
+}
+
+/**
+ * One run of the tool in a fresh instance of `compiled`, in a directory
+ * holding `files` (name to bytes or text).
+ * @param {WebAssembly.Module} compiled
+ * @param {string[]} argv
+ * @param {Files} [files]
+ * @param {RunOptions} [options]
+ * @returns {RunResult}
+ */
+export function run(compiled, argv, files = {}, options = {}) {
+  return runIn(instance(compiled), argv, files, options);
+}
+
+/**
+ * Empties /run, however deep; false when something there cannot be removed.
+ * @param {CoreFS} FS
+ * @param {string} dir
+ * @returns {boolean}
+ */
+function empty(FS, dir) {
+  try {
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const full = `${dir}/${name}`;
+      if (FS.isDir(FS.stat(full).mode)) {
+        if (!empty(FS, full)) return false;
+        FS.rmdir(full);
+      } else {
+        FS.unlink(full);
+      }
+    }
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// callMain puts each run's arguments on the instance's stack and never
+// takes them back: a kept instance is let go before they could fill it
+// (the stack holds megabytes; a run to open 25 files takes under 1 KiB).
+const KEPT_STACK = 64 * 1024;
+/**
+ * At least the bytes of stack callMain takes for `argv`: each argument
+ * with its NUL, in 16-byte steps, its pointer, and the program's name.
+ * @param {string[]} argv
+ */
+const argumentBytes = (argv) => [...argv, 'this.program'].reduce((n, a) => n + 16 * Math.ceil((utf8.encode(String(a)).length + 1) / 16) + 4, 8);
+
+/**
+ * A runner for runs without standard input that share one kept instance of
+ * `compiled`: after a run that returned from main, its files are removed
+ * and the instance serves the next run; after any other end, the next run
+ * gets a fresh one. A run with standard input gets a fresh instance.
+ * @param {WebAssembly.Module} compiled
+ * @returns {Runner}
+ */
+export function keeper(compiled) {
+  /** @type {Instance | null} */
+  let kept = null;
+  let stack = 0;
+  return (argv, files = {}, options = {}) => {
+    if (options.stdin !== undefined) return run(compiled, argv, files, options);
+    const core = kept ?? instance(compiled);
+    if (!kept) stack = 0;
+    kept = null;
+    stack += argumentBytes(argv);
+    const result = runIn(core, argv, files, options);
+    if (core.io.returned && stack < KEPT_STACK && empty(core.FS, '/run')) kept = core;
+    return result;
+  };
 }
 
 /**

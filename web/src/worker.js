@@ -2,7 +2,7 @@
 // thread, so that the page answers clicks and keys while a thousand files
 // are read, checked and listed. The worker's text is the compiled tool's
 // JavaScript followed by this bundle; the page sends the compiled module.
-import { run } from './tool.js';
+import { run, keeper } from './tool.js';
 import * as Listing from './listing.js';
 import * as Opening from './opening.js';
 
@@ -10,6 +10,11 @@ import * as Opening from './opening.js';
 
 /** @type {WebAssembly.Module | null} */
 let compiled = null;
+/**
+ * The runs that check and list opened files share a kept instance.
+ * @type {import('./tool.js').Runner | null}
+ */
+let opener = null;
 
 // The worker's global scope, as far as it is used here.
 const scope = /** @type {{
@@ -32,7 +37,9 @@ function runner() {
 function open(read) {
   const { sources, facts } = Opening.sources(read);
   const t0 = performance.now();
-  const run = runner();
+  if (!compiled) throw new Error('the worker has no compiled tool yet');
+  opener ??= keeper(compiled);
+  const run = opener;
   const opened = { checked: Listing.check(run, sources), listed: Listing.list(run, sources) };
   return { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
 }
