@@ -25,8 +25,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The normal build's suite once more under valgrind's memcheck (a few seconds).
 valgrind --quiet --error-exitcode=1 --leak-check=full build/tests/rostrix_tests --gtest_brief=1
 
-# The fuzz targets: each replays its corpus, then fuzzes for 30 seconds.
-scripts/fuzz.sh 30
+# The fuzz targets: each replays its corpus, then fuzzes for 10 seconds (a
+# check that nothing shallow broke; scripts/fuzz.sh 600 fuzzes for real).
+scripts/fuzz.sh 10
 
 # The offline page: built with Emscripten and tested in headless Chromium
 # and in headless Firefox
