@@ -312,7 +312,8 @@ export function applyFilter(text) {
   const share = () => {
     if (run !== filtering) return;
     for (const end = Math.min(order.length, at + SHARE); at < end; at++) showMatches(order[at], q);
-    if (at < order.length) { document.body.dataset.drawing = 'true'; requestAnimationFrame(share); return; }
+    // The next share waits until this one is painted.
+    if (at < order.length) { document.body.dataset.drawing = 'true'; requestAnimationFrame(() => setTimeout(share, 0)); return; }
     delete document.body.dataset.drawing;
   };
   share();
