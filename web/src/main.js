@@ -60,10 +60,10 @@ const unitName = (name) => (name === '' ? '(no name)' : name);
 
 // ------------------------------------------------------------ opening
 // The workers read, check and list the files a part at a time, and answer
-// with what the tool said, never the bytes; the page draws each part as it
-// comes, in the order the files were given, and answers between parts: with
-// a thousand files the first ones are on screen and usable while the rest
-// are still being read.
+// with what the tool said, never the bytes; the page draws the parts as they
+// come, in the order the files were given, and answers between drawings:
+// with a thousand files the first ones are on screen and usable while the
+// rest are still being read.
 /** @type {Promise<void>} */
 let opening = Promise.resolve();
 
@@ -83,6 +83,11 @@ function openFiles(list) {
  * @typedef {{ count: number, again: number, readMs: number, listMs: number, drawMs: number, ms?: number }} Totals
  */
 
+// Once the first files are on screen, the parts that come in the meantime
+// are drawn together, at most every GATHER ms: each drawing lays out the
+// whole list of files again, so fewer of them leave more time to read.
+const GATHER = 250;
+
 /** @param {File[]} blobs */
 async function openAll(blobs) {
   await Tool.ready;
@@ -92,18 +97,33 @@ async function openAll(blobs) {
   /** @type {string[]} */
   const again = [];
   const note = $('open-note');
+  const { parts, onward } = Tool.openInParts(blobs);
+  const answered = Promise.allSettled(parts.map((p) => p.opened));
   let done = 0;
+  let drawn = -Infinity;
   let first = true;
-  for await (const { files, opened } of Tool.openInParts(blobs)) {
+  for (let n = 0; n < parts.length;) {
+    await parts[n].opened;
+    if (!first) {
+      const wait = drawn + GATHER - performance.now();
+      if (wait > 0) await Promise.race([answered, new Promise((r) => { setTimeout(r, wait); })]);
+    }
     const t0 = performance.now();
-    const fresh = await addOpened(files, opened, again);
+    drawn = t0;
+    /** @type {OpenFile[]} */
+    const fresh = [];
+    while (n < parts.length && parts[n].answer) {
+      const part = parts[n++];
+      const opened = /** @type {import('./protocol.js').Opened} */ (part.answer);
+      fresh.push(...await addOpened(part.files, opened, again));
+      totals.readMs += opened.readMs;
+      totals.listMs += opened.toolMs;
+      done += part.files.length;
+    }
     Render.addFiles(fresh);
     redraw();
     totals.count += fresh.length;
-    totals.readMs += opened.readMs;
-    totals.listMs += opened.toolMs;
     totals.drawMs += performance.now() - t0;
-    done += files.length;
     note.textContent = done < blobs.length ? `Opening files: ${done} of ${blobs.length}…` : '';
     if (first) {
       first = false;
@@ -111,6 +131,8 @@ async function openAll(blobs) {
       // (A hidden tab paints no frame, so the wait is short in any case.)
       await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
       document.dispatchEvent(new CustomEvent('rostrix-first-files', { detail: { ms: performance.now() - started } }));
+      // The workers are given the other files once the first are painted.
+      onward();
     }
   }
   note.textContent = again.length ? `Already open, not added again: ${again.join(', ')}.` : '';

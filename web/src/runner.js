@@ -158,12 +158,13 @@ function workers() {
 
 // Files go to the workers in parts: small ones first, so that the first
 // files are on screen at once, then larger ones, which cost fewer runs of
-// the tool. Each worker holds a few parts at most, one being checked while
-// the next ones' files are read, so that only a few parts' bytes are in
-// memory at a time, however many files are opened.
+// the tool. Each worker is given a few parts ahead, so that it seldom waits
+// for the page (busy drawing the parts before) to hand it the next: one is
+// checked while the next ones' files are read, and only those few parts'
+// bytes are in its memory, however many files are opened.
 const FIRST_PARTS = [4, 4, 8, 8];
 const PART = 25;
-const HELD = 3;
+const AHEAD = 4;
 
 /**
  * @template T
@@ -181,49 +182,56 @@ function parts(list) {
 }
 
 /**
- * Reads, checks and lists `files` in the workers, a part at a time; yields
- * each part's files with what the tool said of them, in the order given,
- * as soon as that part and those before it are done.
- * @param {Blob[]} files
- * @returns {AsyncGenerator<{ files: Blob[], opened: Opened }>}
+ * A part of the files being opened: what the tool said of them once
+ * `opened` settles; `answer` holds it from then on.
+ * @typedef {{ files: Blob[], opened: Promise<Opened>, answer?: Opened }} Part
  */
-export async function* openInParts(files) {
+
+/**
+ * Has the workers read, check and list `files`, a part at a time; gives
+ * the parts in the order of the files, each settling as its worker answers.
+ * Until `onward` is called, each worker is given one part, so that the
+ * first files are not read alongside many others, nor drawn after the page
+ * has handed the workers the next ones (each file handed over costs the
+ * page a moment).
+ * @param {Blob[]} files
+ * @returns {{ parts: Part[], onward(): void }}
+ */
+export function openInParts(files) {
   const all = workers();
   const split = parts(files);
-  /** @type {{ promise: Promise<Opened>, resolve(v: Opened): void, reject(e: unknown): void }[]} */
-  const answers = split.map(() => {
-    /** @type {any} */
-    const d = {};
-    d.promise = new Promise((resolve, reject) => { d.resolve = resolve; d.reject = reject; });
-    // Failures are seen when the part's turn comes.
-    d.promise.catch(() => {});
-    return d;
+  /** @type {((v: Opened) => void)[]} */
+  const resolves = [];
+  /** @type {((e: unknown) => void)[]} */
+  const rejects = [];
+  /** @type {Part[]} */
+  const out = split.map((list, n) => {
+    /** @type {Part} */
+    const part = {
+      files: list,
+      opened: new Promise((resolve, reject) => { resolves[n] = resolve; rejects[n] = reject; }),
+    };
+    part.opened.then((v) => { part.answer = v; }, () => {});
+    return part;
   });
   const busy = all.map(() => 0);
   let given = 0;
-  // Until the first part is drawn, each worker has one part, so that the
-  // first files are not read alongside many others, nor drawn after the
-  // page has handed the workers the next ones.
-  let first = true;
+  let ahead = 1;
   const feed = () => {
     while (given < split.length) {
       const k = busy.indexOf(Math.min(...busy));
-      if (busy[k] >= (first ? 1 : HELD)) return;
+      if (busy[k] >= ahead) return;
       const n = given++;
       busy[k]++;
       all[k].ask({ op: 'open', files: split[n] }).then(
-        (v) => answers[n].resolve(/** @type {Opened} */ (v)),
-        (e) => answers[n].reject(e),
+        (v) => resolves[n](/** @type {Opened} */ (v)),
+        (e) => rejects[n](e),
       ).finally(() => { busy[k]--; feed(); });
     }
   };
   feed();
-  for (let n = 0; n < split.length; n++) {
-    yield { files: split[n], opened: await answers[n].promise };
-    // The next files go to the workers once the first are painted.
-    if (first) { first = false; setTimeout(feed, 0); }
-  }
-  letGo();
+  Promise.allSettled(out.map((p) => p.opened)).then(letGo);
+  return { parts: out, onward() { ahead = AHEAD; feed(); } };
 }
 
 // Once the files are open, idle workers are let go, and with them what
