@@ -7,6 +7,8 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const puppeteer = require('puppeteer-core');
+// The handle of an element that a WebDriver BiDi request found (Firefox).
+const { BidiElementHandle } = require('puppeteer-core/internal/bidi/ElementHandle.js');
 
 const env = (name) => {
   const value = process.env[name];
@@ -157,12 +159,54 @@ const shownTexts = (tab, selector) => tab.$$eval(selector, (list) => {
 });
 
 // A control found as a player finds it: by its role and its name (what a
-// screen reader says, the text on it unless it carries a label). Fails when
-// no such control is there for a player.
+// screen reader says, the text on it unless it carries a label), as the
+// browser's accessibility tree gives them. Fails when no such control is
+// there for a player.
 async function control(tab, role, name) {
-  const found = await tab.$(`::-p-aria([name=${JSON.stringify(name)}][role="${role}"])`);
+  const found = (engine === 'firefox' && await controlAmongCandidates(tab, role, name))
+    || await tab.$(`::-p-aria([name=${JSON.stringify(name)}][role="${role}"])`);
   if (!found) throw new Error(`no ${role} named “${name}” is there for a player`);
   return found;
+}
+
+// The elements that may carry a role: those HTML gives it, and any that
+// claims it with a role attribute. A wider net than the role itself; the
+// accessibility tree still decides.
+const mayHaveRole = {
+  button: 'button, input[type=button], input[type=submit], input[type=reset], input[type=image], summary',
+  link: 'a[href], area[href]',
+  radio: 'input[type=radio]',
+  checkbox: 'input[type=checkbox]',
+  combobox: 'select, input[list]',
+  searchbox: 'input[type=search]',
+  textbox: 'input:not([type]), input[type=text], input[type=email], input[type=tel], input[type=url], textarea',
+};
+
+// Firefox answers an accessibility query (over WebDriver BiDi) by asking the
+// tree for the role and name of every element below where the query starts,
+// and pays two forced refreshes of the page for each element that has no
+// place in the tree, such as every element of a view that is hidden: a query
+// over the whole page costs a second with 40 files open, eight once their
+// view is hidden. So in Firefox the query starts from the elements that may
+// carry the role and have a box (an element without one is not in the tree),
+// all in one request, and the tree judges each by its role and name as
+// before. Nothing is kept from one lookup to the next. When it finds nothing
+// (a role this list lacks, a control made of other elements), the query over
+// the whole page decides, so a control is never missed for the sake of speed.
+async function controlAmongCandidates(tab, role, name) {
+  if (!mayHaveRole[role]) return null;
+  // The BiDi side of the tab, below Puppeteer's public calls.
+  const frame = tab.mainFrame();
+  const selector = `${mayHaveRole[role]}, [role~=${JSON.stringify(role)}]`;
+  const answer = await frame.browsingContext.defaultRealm.callFunction(
+    String((s) => [...document.querySelectorAll(s)].filter((n) => n.getClientRects().length > 0)), false,
+    { arguments: [{ type: 'string', value: selector }], resultOwnership: 'none', serializationOptions: { maxObjectDepth: 1, maxDomDepth: 0 } });
+  if (answer.type !== 'success') throw new Error(`looking for a ${role} failed: ${JSON.stringify(answer.exceptionDetails)}`);
+  const list = answer.result.value;
+  if (!list.length) return null;
+  const nodes = await frame.browsingContext.locateNodes({ type: 'accessibility', value: { role, name } },
+    list.map((n) => ({ sharedId: n.sharedId })));
+  return nodes.length ? BidiElementHandle.from(nodes[0], frame.mainRealm()) : null;
 }
 
 // A click as a player's: on a control that is on screen, not covered.
