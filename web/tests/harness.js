@@ -41,8 +41,10 @@ function executable() {
 // A fresh browser with its own profile, whose downloads go to a folder of
 // its own (browser.downloads) without asking. Headless Chromium as root needs
 // --no-sandbox, and the rest keeps either browser from calling home.
-async function launch() {
+// browser.close() closes it and removes both folders.
+async function launchBrowser() {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  const folders = [downloads];
   let browser;
   if (engine === 'firefox') {
     browser = await puppeteer.launch({
@@ -55,19 +57,60 @@ async function launch() {
     });
   } else {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-chromium-'));
+    folders.push(profile);
     browser = await puppeteer.launch({
       executablePath: executable(), headless: true, userDataDir: profile,
       downloadBehavior: { policy: 'allow', downloadPath: downloads },
       args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--no-first-run', '--disable-default-apps', '--disable-dev-shm-usage'],
     });
-    const close = browser.close.bind(browser);
-    browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
   }
   const close = browser.close.bind(browser);
-  browser.close = async () => { await close(); fs.rmSync(downloads, { recursive: true, force: true }); };
+  browser.removeFolders = () => { for (const f of folders) fs.rmSync(f, { recursive: true, force: true }); };
+  browser.close = async () => { await close(); browser.removeFolders(); };
   browser.downloads = downloads;
   return browser;
+}
+
+// A connection to the browser already running at `endpoint`.
+const connectBrowser = (endpoint) => puppeteer.connect({ browserWSEndpoint: endpoint,
+  protocol: engine === 'firefox' ? 'webDriverBiDi' : 'cdp' });
+
+// Where a test file works: what launchBrowser gives, or, when the run shares
+// one browser (tests/run.js sets ROSTRIX_BROWSER_WS), a browser context of
+// its own in that browser, with tabs, storage and cache of its own. Firefox
+// takes ten seconds and more to start on two busy cores, longer than some
+// files take to run. The files of a run take turns (Firefox holds one
+// WebDriver BiDi session at a time): each connects when it starts and lets
+// go when it closes its context, and the run's download folder is emptied
+// at both ends. The result, like a browser, has newPage(), close() and
+// downloads.
+async function launch() {
+  const endpoint = process.env.ROSTRIX_BROWSER_WS;
+  if (!endpoint) return launchBrowser();
+  const downloads = env('ROSTRIX_DOWNLOADS');
+  const emptyDownloads = () => { for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f), { recursive: true, force: true }); };
+  emptyDownloads();
+  let browser;
+  try {
+    browser = await connectBrowser(endpoint);
+  } catch (e) {
+    // Firefox keeps the session of a file that was killed before it let go,
+    // and refuses another: the files after it start a browser each.
+    console.error(`# the run's browser cannot be reached (${e.message.split('\n')[0]}): this file starts its own`);
+    return launchBrowser();
+  }
+  // Chromium's download folder is set for each context; Firefox's is the
+  // browser's, set when it starts.
+  const context = await browser.createBrowserContext(engine === 'chromium'
+    ? { downloadBehavior: { policy: 'allow', downloadPath: downloads } } : {});
+  const close = context.close.bind(context);
+  return Object.assign(context, {
+    downloads,
+    close: async () => {
+      try { await close(); } finally { await browser.disconnect(); emptyDownloads(); }
+    },
+  });
 }
 
 // What a player sees of element `n`, judged in the page: "hidden" when it
@@ -291,7 +334,7 @@ async function runInPage(tab, argv, files = {}, stdin = null) {
     files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, b(v)])) };
 }
 
-module.exports = { launch, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
+module.exports = { launch, launchBrowser, connectBrowser, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
   outDir, samples, engine, skipIn, seen, shownTexts, control, tap, press };
 
 // ----------------------------------------------------------- the native tool
