@@ -267,7 +267,13 @@ async function tap(tab, target) {
 // Waits while the page is busy with a change it was asked for (it marks its
 // body so while it reads a file again before adding from it, or draws a
 // change of the filter among many files).
-const settled = (tab) => tab.waitForFunction(() => !document.body.dataset.busy && !document.body.dataset.drawing, { timeout: 10000 });
+// Puppeteer's wait looks at once too, but costs several requests to set up
+// (a tenth of a second a click in Firefox), so it is set up only while the
+// page is busy.
+async function settled(tab) {
+  const calm = () => !document.body.dataset.busy && !document.body.dataset.drawing;
+  if (!(await tab.evaluate(calm))) await tab.waitForFunction(calm, { timeout: 10000 });
+}
 // Clicks the button a player knows by `name`.
 const press = async (tab, name) => tap(tab, await control(tab, 'button', name));
 
