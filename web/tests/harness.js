@@ -185,7 +185,25 @@ async function openPage(browser, { width = 1280, height = 900 } = {}) {
   // a player's next look sees it done.
   const press = tab.keyboard.press.bind(tab.keyboard);
   tab.keyboard.press = async (...args) => { await press(...args); await settled(tab); };
+  // Puppeteer's $eval and $$eval fetch a handle for each element the selector
+  // finds, one request each: a tenth of a second and more in Firefox, half a
+  // second for the rows of 100 files. For a CSS selector they run here as one
+  // request: the same query in the page, and the same function given what it
+  // finds.
+  for (const [name, many] of [['$eval', false], ['$$eval', true]]) {
+    const puppeteers = tab[name].bind(tab);
+    tab[name] = (selector, fn, ...args) => (typeof selector === 'string' && typeof fn === 'function' && !/::-p-|>>>|^\w+\//.test(selector)
+      ? tab.evaluate(queryThen(fn, many), selector, ...args) : puppeteers(selector, fn, ...args));
+  }
   return { tab, requests, errors, url };
+}
+
+// `fn` (a function to run in the page) given the elements `selector` finds
+// (`many`), or the first of them, which must be there.
+function queryThen(fn, many) {
+  const find = many ? '[...document.querySelectorAll(selector)]'
+    : 'document.querySelector(selector); if (!found) throw new Error(`no element matches ${selector}`)';
+  return new Function(`return async (selector, ...args) => { const found = ${find}; return (${fn})(found, ...args); }`)();
 }
 
 // What a player sees of an element (a handle or a selector): see installSeen.
