@@ -24,6 +24,9 @@ async function main() {
     stdio: 'inherit',
     env: { ...process.env, ROSTRIX_BROWSER_WS: endpoint, ROSTRIX_DOWNLOADS: browser.downloads },
   });
+  // Stopped (a ctest timeout), the run stops its files too; Puppeteer
+  // closes the browser.
+  for (const signal of ['SIGTERM', 'SIGHUP']) process.on(signal, () => tests.kill(signal));
   const status = await new Promise((resolve) => tests.once('exit', (code) => resolve(code === null ? 1 : code)));
   try {
     await (await h.connectBrowser(endpoint)).close();
