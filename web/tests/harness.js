@@ -249,14 +249,15 @@ const mayHaveRole = {
 // place in the tree, such as every element of a view that is hidden: a query
 // over the whole page costs a second with 40 files open, eight once their
 // view is hidden. So in Firefox the query starts from the elements that may
-// carry the role and have a box (an element without one is not in the tree),
-// all in one request, and the tree judges each by its role and name as
+// carry the role and have a box (an element without one is not in the tree;
+// the page draws nothing with display: contents), all in one request, and the tree judges each by its role and name as
 // before. Nothing is kept from one lookup to the next. When it finds nothing
 // (a role this list lacks, a control made of other elements), the query over
 // the whole page decides, so a control is never missed for the sake of speed.
 async function controlAmongCandidates(tab, role, name) {
   if (!mayHaveRole[role]) return null;
-  // The BiDi side of the tab, below Puppeteer's public calls.
+  // The BiDi side of the tab, below Puppeteer's public calls (its version is
+  // pinned in package-lock.json).
   const frame = tab.mainFrame();
   const selector = `${mayHaveRole[role]}, [role~=${JSON.stringify(role)}]`;
   const answer = await frame.browsingContext.defaultRealm.callFunction(
