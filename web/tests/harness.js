@@ -7,6 +7,8 @@ const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const puppeteer = require('puppeteer-core');
+// The handle of an element that a WebDriver BiDi request found (Firefox).
+const { BidiElementHandle } = require('puppeteer-core/internal/bidi/ElementHandle.js');
 
 const env = (name) => {
   const value = process.env[name];
@@ -39,8 +41,10 @@ function executable() {
 // A fresh browser with its own profile, whose downloads go to a folder of
 // its own (browser.downloads) without asking. Headless Chromium as root needs
 // --no-sandbox, and the rest keeps either browser from calling home.
-async function launch() {
+// browser.close() closes it and removes both folders.
+async function launchBrowser() {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-downloads-'));
+  const folders = [downloads];
   let browser;
   if (engine === 'firefox') {
     browser = await puppeteer.launch({
@@ -53,19 +57,60 @@ async function launch() {
     });
   } else {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-chromium-'));
+    folders.push(profile);
     browser = await puppeteer.launch({
       executablePath: executable(), headless: true, userDataDir: profile,
       downloadBehavior: { policy: 'allow', downloadPath: downloads },
       args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--no-first-run', '--disable-default-apps', '--disable-dev-shm-usage'],
     });
-    const close = browser.close.bind(browser);
-    browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
   }
   const close = browser.close.bind(browser);
-  browser.close = async () => { await close(); fs.rmSync(downloads, { recursive: true, force: true }); };
+  browser.removeFolders = () => { for (const f of folders) fs.rmSync(f, { recursive: true, force: true }); };
+  browser.close = async () => { await close(); browser.removeFolders(); };
   browser.downloads = downloads;
   return browser;
+}
+
+// A connection to the browser already running at `endpoint`.
+const connectBrowser = (endpoint) => puppeteer.connect({ browserWSEndpoint: endpoint,
+  protocol: engine === 'firefox' ? 'webDriverBiDi' : 'cdp' });
+
+// Where a test file works: what launchBrowser gives, or, when the run shares
+// one browser (tests/run.js sets ROSTRIX_BROWSER_WS), a browser context of
+// its own in that browser, with tabs, storage and cache of its own. Firefox
+// takes ten seconds and more to start on two busy cores, longer than some
+// files take to run. The files of a run take turns (Firefox holds one
+// WebDriver BiDi session at a time): each connects when it starts and lets
+// go when it closes its context, and the run's download folder is emptied
+// at both ends. The result, like a browser, has newPage(), close() and
+// downloads.
+async function launch() {
+  const endpoint = process.env.ROSTRIX_BROWSER_WS;
+  if (!endpoint) return launchBrowser();
+  const downloads = env('ROSTRIX_DOWNLOADS');
+  const emptyDownloads = () => { for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f), { recursive: true, force: true }); };
+  emptyDownloads();
+  let browser;
+  try {
+    browser = await connectBrowser(endpoint);
+  } catch (e) {
+    // Firefox keeps the session of a file that was killed before it let go,
+    // and refuses another: the files after it start a browser each.
+    console.error(`# the run's browser cannot be reached (${e.message.split('\n')[0]}): this file starts its own`);
+    return launchBrowser();
+  }
+  // Chromium's download folder is set for each context; Firefox's is the
+  // browser's, set when it starts.
+  const context = await browser.createBrowserContext(engine === 'chromium'
+    ? { downloadBehavior: { policy: 'allow', downloadPath: downloads } } : {});
+  const close = context.close.bind(context);
+  return Object.assign(context, {
+    downloads,
+    close: async () => {
+      try { await close(); } finally { await browser.disconnect(); emptyDownloads(); }
+    },
+  });
 }
 
 // What a player sees of element `n`, judged in the page: "hidden" when it
@@ -140,7 +185,25 @@ async function openPage(browser, { width = 1280, height = 900 } = {}) {
   // a player's next look sees it done.
   const press = tab.keyboard.press.bind(tab.keyboard);
   tab.keyboard.press = async (...args) => { await press(...args); await settled(tab); };
+  // Puppeteer's $eval and $$eval fetch a handle for each element the selector
+  // finds, one request each: a tenth of a second and more in Firefox, half a
+  // second for the rows of 100 files. For a CSS selector they run here as one
+  // request: the same query in the page, and the same function given what it
+  // finds.
+  for (const [name, many] of [['$eval', false], ['$$eval', true]]) {
+    const puppeteers = tab[name].bind(tab);
+    tab[name] = (selector, fn, ...args) => (typeof selector === 'string' && typeof fn === 'function' && !/::-p-|>>>|^\w+\//.test(selector)
+      ? tab.evaluate(queryThen(fn, many), selector, ...args) : puppeteers(selector, fn, ...args));
+  }
   return { tab, requests, errors, url };
+}
+
+// `fn` (a function to run in the page) given the elements `selector` finds
+// (`many`), or the first of them, which must be there.
+function queryThen(fn, many) {
+  const find = many ? '[...document.querySelectorAll(selector)]'
+    : 'document.querySelector(selector); if (!found) throw new Error(`no element matches ${selector}`)';
+  return new Function(`return async (selector, ...args) => { const found = ${find}; return (${fn})(found, ...args); }`)();
 }
 
 // What a player sees of an element (a handle or a selector): see installSeen.
@@ -157,12 +220,55 @@ const shownTexts = (tab, selector) => tab.$$eval(selector, (list) => {
 });
 
 // A control found as a player finds it: by its role and its name (what a
-// screen reader says, the text on it unless it carries a label). Fails when
-// no such control is there for a player.
+// screen reader says, the text on it unless it carries a label), as the
+// browser's accessibility tree gives them. Fails when no such control is
+// there for a player.
 async function control(tab, role, name) {
-  const found = await tab.$(`::-p-aria([name=${JSON.stringify(name)}][role="${role}"])`);
+  const found = (engine === 'firefox' && await controlAmongCandidates(tab, role, name))
+    || await tab.$(`::-p-aria([name=${JSON.stringify(name)}][role="${role}"])`);
   if (!found) throw new Error(`no ${role} named “${name}” is there for a player`);
   return found;
+}
+
+// The elements that may carry a role: those HTML gives it, and any that
+// claims it with a role attribute. A wider net than the role itself; the
+// accessibility tree still decides.
+const mayHaveRole = {
+  button: 'button, input[type=button], input[type=submit], input[type=reset], input[type=image], summary',
+  link: 'a[href], area[href]',
+  radio: 'input[type=radio]',
+  checkbox: 'input[type=checkbox]',
+  combobox: 'select, input[list]',
+  searchbox: 'input[type=search]',
+  textbox: 'input:not([type]), input[type=text], input[type=email], input[type=tel], input[type=url], textarea',
+};
+
+// Firefox answers an accessibility query (over WebDriver BiDi) by asking the
+// tree for the role and name of every element below where the query starts,
+// and pays two forced refreshes of the page for each element that has no
+// place in the tree, such as every element of a view that is hidden: a query
+// over the whole page costs a second with 40 files open, eight once their
+// view is hidden. So in Firefox the query starts from the elements that may
+// carry the role and have a box (an element without one is not in the tree;
+// the page draws nothing with display: contents), all in one request, and the tree judges each by its role and name as
+// before. Nothing is kept from one lookup to the next. When it finds nothing
+// (a role this list lacks, a control made of other elements), the query over
+// the whole page decides, so a control is never missed for the sake of speed.
+async function controlAmongCandidates(tab, role, name) {
+  if (!mayHaveRole[role]) return null;
+  // The BiDi side of the tab, below Puppeteer's public calls (its version is
+  // pinned in package-lock.json).
+  const frame = tab.mainFrame();
+  const selector = `${mayHaveRole[role]}, [role~=${JSON.stringify(role)}]`;
+  const answer = await frame.browsingContext.defaultRealm.callFunction(
+    String((s) => [...document.querySelectorAll(s)].filter((n) => n.getClientRects().length > 0)), false,
+    { arguments: [{ type: 'string', value: selector }], resultOwnership: 'none', serializationOptions: { maxObjectDepth: 1, maxDomDepth: 0 } });
+  if (answer.type !== 'success') throw new Error(`looking for a ${role} failed: ${JSON.stringify(answer.exceptionDetails)}`);
+  const list = answer.result.value;
+  if (!list.length) return null;
+  const nodes = await frame.browsingContext.locateNodes({ type: 'accessibility', value: { role, name } },
+    list.map((n) => ({ sharedId: n.sharedId })));
+  return nodes.length ? BidiElementHandle.from(nodes[0], frame.mainRealm()) : null;
 }
 
 // A click as a player's: on a control that is on screen, not covered.
@@ -180,7 +286,13 @@ async function tap(tab, target) {
 // Waits while the page is busy with a change it was asked for (it marks its
 // body so while it reads a file again before adding from it, or draws a
 // change of the filter among many files).
-const settled = (tab) => tab.waitForFunction(() => !document.body.dataset.busy && !document.body.dataset.drawing, { timeout: 10000 });
+// Puppeteer's wait looks at once too, but costs several requests to set up
+// (a tenth of a second a click in Firefox), so it is set up only while the
+// page is busy.
+async function settled(tab) {
+  const calm = () => !document.body.dataset.busy && !document.body.dataset.drawing;
+  if (!(await tab.evaluate(calm))) await tab.waitForFunction(calm, { timeout: 10000 });
+}
 // Clicks the button a player knows by `name`.
 const press = async (tab, name) => tap(tab, await control(tab, 'button', name));
 
@@ -247,7 +359,7 @@ async function runInPage(tab, argv, files = {}, stdin = null) {
     files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, b(v)])) };
 }
 
-module.exports = { launch, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
+module.exports = { launch, launchBrowser, connectBrowser, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
   outDir, samples, engine, skipIn, seen, shownTexts, control, tap, press };
 
 // ----------------------------------------------------------- the native tool
