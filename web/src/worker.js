@@ -45,10 +45,13 @@ function open(read) {
 }
 
 // Jobs are answered in the order they came. The files of an 'open' job are
-// read as soon as it comes, so that the next job's files arrive while the
-// tool checks this one's.
+// read once those of the job before it are, so that the next job's files
+// arrive while the tool checks this one's, and the first job's files are
+// not read alongside those of the jobs after it.
 /** @type {Promise<void>} */
 let queue = Promise.resolve();
+/** @type {Promise<unknown>} */
+let reads = Promise.resolve();
 
 scope.addEventListener('message', (e) => {
   const message = /** @type {import('./protocol.js').Start | import('./protocol.js').Ask} */ (e.data);
@@ -58,7 +61,8 @@ scope.addEventListener('message', (e) => {
     return;
   }
   const { id, job } = message;
-  const reading = job.op === 'open' ? Opening.readAll(job.files) : null;
+  const reading = job.op === 'open' ? reads.then(() => Opening.readAll(job.files)) : null;
+  if (reading) reads = reading.catch(() => {});
   queue = queue.then(async () => {
     try {
       const value = reading ? open(await reading) : job.op === 'run' ? runner()(job.argv, job.files, job.options) : undefined;
