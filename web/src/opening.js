@@ -1,8 +1,9 @@
 // Reading opened files, wherever it is done (in a worker, or on the page's
 // thread when no worker starts): each file is read and a digest taken of its
-// bytes, for the tool to check and list those it could read. The bytes are
+// bytes, and the tool checks and lists those it could read. The bytes are
 // dropped once the tool has seen them.
 import { digest } from './digest.js';
+import * as Listing from './listing.js';
 
 /** @typedef {import('./protocol.js').ReadFile} ReadFile */
 
@@ -28,12 +29,13 @@ export async function readAll(files) {
 }
 
 /**
- * The bytes of the files read by readAll, to hand to the tool in their
- * order, and what reading each file gave.
+ * The answer to an 'open' job once its files are read: what reading each
+ * file gave, and what the tool, run by `run`, says of those it could read.
+ * @param {import('./tool.js').Runner} run
  * @param {Awaited<ReturnType<typeof readAll>>} read
- * @returns {{ sources: Uint8Array[], facts: ReadFile[] }}
+ * @returns {import('./protocol.js').Opened}
  */
-export function sources(read) {
+export function answer(run, read) {
   /** @type {Uint8Array[]} */
   const sources = [];
   /** @type {ReadFile[]} */
@@ -42,5 +44,8 @@ export function sources(read) {
     sources.push(r.bytes);
     return { digest: digest(r.bytes), size: r.bytes.length };
   });
-  return { sources, facts };
+  const t0 = performance.now();
+  const checked = Listing.check(run, sources);
+  const listed = Listing.list(run, sources);
+  return { checked, listed, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
 }

@@ -56,14 +56,8 @@ let opener = null;
  */
 async function workHere(job) {
   if (job.op === 'run') return run(job.argv, job.files, job.options);
-  const read = await Opening.readAll(job.files);
-  const { sources, facts } = Opening.sources(read);
-  const t0 = performance.now();
   opener ??= keeper(module());
-  const opened = { checked: Listing.check(opener, sources), listed: Listing.list(opener, sources) };
-  /** @type {Opened} */
-  const answer = { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
-  return answer;
+  return Opening.answer(opener, await Opening.readAll(job.files));
 }
 
 /** @typedef {{ ask(job: Job): Promise<unknown>, idle(): boolean, stop(): void }} Helper */

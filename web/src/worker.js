@@ -3,7 +3,6 @@
 // are read, checked and listed. The worker's text is the compiled tool's
 // JavaScript followed by this bundle; the page sends the compiled module.
 import { run, keeper } from './tool.js';
-import * as Listing from './listing.js';
 import * as Opening from './opening.js';
 
 /** @typedef {import('./protocol.js').Job} Job */
@@ -35,13 +34,9 @@ function runner() {
  * @returns {import('./protocol.js').Opened}
  */
 function open(read) {
-  const { sources, facts } = Opening.sources(read);
-  const t0 = performance.now();
   if (!compiled) throw new Error('the worker has no compiled tool yet');
   opener ??= keeper(compiled);
-  const run = opener;
-  const opened = { checked: Listing.check(run, sources), listed: Listing.list(run, sources) };
-  return { ...opened, read: facts, readMs: read.ms, toolMs: performance.now() - t0 };
+  return Opening.answer(opener, read);
 }
 
 // Jobs are answered in the order they came. The files of an 'open' job are
