@@ -1,5 +1,6 @@
 #include "sqd/writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -80,10 +81,42 @@ std::uint32_t layOutSaveFile(SqdImage* image, unsigned char* buffer, std::time_t
     return sum;
 }
 
+namespace {
+
+// Every second byte of an eight-byte word, each in a 16-bit lane of its own.
+constexpr std::uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
+// Words added into the lanes before they are emptied: a lane then holds at
+// most 256 bytes of 0xFF, 65,280, short of carrying into the next lane.
+constexpr std::size_t kWordsPerEmptying = 256;
+
+std::uint32_t laneTotal(std::uint64_t lanes) {
+    return static_cast<std::uint32_t>((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                                      (lanes >> 48));
+}
+
+}  // namespace
+
 std::uint32_t saveChecksum(const unsigned char* file, std::size_t size) {
-    std::uint32_t sum = 0;
     const std::size_t end = size < kChecksumOffset ? size : kChecksumOffset;
-    for (std::size_t i = 0; i < end; ++i) sum += file[i];
+    // Every check and listing sums a quarter of a megabyte, so the bytes are
+    // added eight at a time: a word's even and odd bytes go to four lanes
+    // each. Which byte lands in which lane depends on the machine's byte
+    // order; the total does not.
+    std::uint32_t sum = 0;
+    std::size_t i = 0;
+    while (end - i >= sizeof(std::uint64_t)) {
+        std::uint64_t even = 0;
+        std::uint64_t odd = 0;
+        const std::size_t words = std::min((end - i) / sizeof(std::uint64_t), kWordsPerEmptying);
+        for (std::size_t k = 0; k < words; ++k, i += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, file + i, sizeof word);
+            even += word & kByteLanes;
+            odd += (word >> 8) & kByteLanes;
+        }
+        sum += laneTotal(even) + laneTotal(odd);
+    }
+    for (; i < end; ++i) sum += file[i];
     return sum;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,32 @@ TEST_F(SqdWriter, WritesHeaderAndChecksumAndReportsThemUnderVerbose) {
     EXPECT_EQ(back->team[0].vek[1], &back->vek[0]);
     EXPECT_EQ(back->team[0].position[1], 4);
     EXPECT_EQ(std::memcmp(back->vek[0].data, image->vek[0].data, kUnitSize), 0);
+}
+
+// The checksum adds bytes several at a time; it must give the plain sum of
+// the unsigned bytes before the checksum field for any length, any start
+// (aligned or not), and bytes high enough to fill every lane it adds into.
+TEST(SaveChecksum, IsThePlainSumOfTheBytesBeforeTheField) {
+    Bytes noise(kChecksumOffset + 16);
+    std::uint32_t state = 12345;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    const Bytes high(kChecksumOffset + 16, 0xFF);
+    for (const Bytes* bytes : std::initializer_list<const Bytes*>{&noise, &high}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                       std::size_t{2047}, std::size_t{2048}, std::size_t{2049}, kChecksumOffset - 1,
+                                       kChecksumOffset, kChecksumOffset + 9}) {
+            for (const std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+                std::uint32_t plain = 0;
+                const std::size_t counted = size < kChecksumOffset ? size : kChecksumOffset;
+                for (std::size_t i = 0; i < counted; ++i) plain += (*bytes)[start + i];
+                EXPECT_EQ(saveChecksum(bytes->data() + start, size), plain)
+                    << "size " << size << ", start " << start << ", bytes " << (bytes == &high ? "0xFF" : "mixed");
+            }
+        }
+    }
 }
 
 TEST_F(SqdWriter, CopiesEveryUnitByteForByteInImageOrder) {
