@@ -1,7 +1,7 @@
 // Reading opened files, wherever it is done (in a worker, or on the page's
-// thread when no worker starts): each file is read and a digest taken of its
-// bytes, and the tool checks and lists those it could read. The bytes are
-// dropped once the tool has seen them.
+// thread when no worker starts): a part's files are read together, a digest
+// is taken of each file's bytes, and the tool checks and lists those it
+// could read. The bytes are dropped once the tool has seen them.
 import { digest } from './digest.js';
 import * as Listing from './listing.js';
 
@@ -9,23 +9,72 @@ import * as Listing from './listing.js';
 
 const LARGEST = 64 * 1024 * 1024;     // a file this large is not read: no save comes near it
 
+/** @typedef {{ bytes: Uint8Array } | { error: string }} Got */
+
 /**
  * Starts reading `files`; resolves to their bytes (or why not) and how long
  * it took.
  * @param {Blob[]} files
- * @returns {Promise<{ got: ({ bytes: Uint8Array } | { error: string })[], ms: number }>}
+ * @returns {Promise<{ got: Got[], ms: number }>}
  */
 export async function readAll(files) {
   const t0 = performance.now();
-  const got = await Promise.all(files.map(async (f) => {
-    if (f.size > LARGEST) return { error: `${f.size} bytes, too large to open here` };
+  const got = await readTogether(files) ?? await readEach(files);
+  return { got, ms: performance.now() - t0 };
+}
+
+/** @param {Blob} f */
+const tooLarge = (f) => ({ error: `${f.size} bytes, too large to open here` });
+
+// Each file in the one read starts at a multiple of this, so that the digest
+// takes its bytes a word at a time.
+const ALIGN = 8;
+
+/**
+ * The files read as one: a browser serves one read of many files far faster
+ * than as many reads of one file each. Null when that read fails (a file
+ * moved, changed or cannot be read): each file is then read alone, to tell
+ * which.
+ * @param {Blob[]} files
+ * @returns {Promise<Got[] | null>}
+ */
+async function readTogether(files) {
+  /** @type {BlobPart[]} */
+  const parts = [];
+  let size = 0;
+  const at = files.map((f) => {
+    if (f.size > LARGEST) return -1;
+    const pad = (ALIGN - (size % ALIGN)) % ALIGN;
+    if (pad) parts.push(new Uint8Array(pad));
+    const here = size + pad;
+    parts.push(f);
+    size = here + f.size;
+    return here;
+  });
+  let whole;
+  try {
+    whole = await new Blob(parts).arrayBuffer();
+  } catch {
+    return null;
+  }
+  if (whole.byteLength !== size) return null;
+  return files.map((f, i) => (at[i] < 0 ? tooLarge(f) : { bytes: new Uint8Array(whole, at[i], f.size) }));
+}
+
+/**
+ * Each file read alone.
+ * @param {Blob[]} files
+ * @returns {Promise<Got[]>}
+ */
+function readEach(files) {
+  return Promise.all(files.map(async (f) => {
+    if (f.size > LARGEST) return tooLarge(f);
     try {
       return { bytes: new Uint8Array(await f.arrayBuffer()) };
     } catch (e) {
       return { error: e instanceof Error ? e.message : String(e) };
     }
   }));
-  return { got, ms: performance.now() - t0 };
 }
 
 /**

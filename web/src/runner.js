@@ -157,7 +157,7 @@ function workers() {
 // checked while the next ones' files are read, and only those few parts'
 // bytes are in its memory, however many files are opened.
 const FIRST_PARTS = [4, 4, 8, 8];
-const PART = 25;
+const PART = 50;
 const AHEAD = 4;
 
 /**

@@ -161,6 +161,39 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   await tab.close();
 });
 
+// The files opened together are read together; one that cannot be read
+// must not take the others with it, nor shift their bytes.
+test('a file that cannot be read is named with why, and the files opened with it open whole', async () => {
+  const { tab, errors } = await h.openPage(browser);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-unread-'));
+  for (const s of h.samples) fs.copyFileSync(path.join(h.samplesDir(), s), path.join(dir, s));
+  // 70 MiB, with no blocks on disk: larger than any save by far.
+  fs.closeSync(fs.openSync(path.join(dir, 'huge.sqd'), 'w'));
+  fs.truncateSync(path.join(dir, 'huge.sqd'), 70 * 1024 * 1024);
+  // A folder given as a file (Chromium takes one; Firefox refuses it at the picker).
+  fs.mkdirSync(path.join(dir, 'folder.sqd'));
+  const shown = async () => {
+    const rows = await h.shownTexts(tab, '.file-row .verdict');
+    return (await shownFiles(tab)).map((f, i) => ({ name: f.name, verdict: rows[i], player: f.player, cards: f.cards.length,
+      notes: f.notes.filter((n) => /too large|could not|not found/i.test(n)).length }));
+  };
+  const opened = (name, player) => ({ name, verdict: 'save file · 3 teams', player: `Player: ${player}`, cards: 3, notes: 0 });
+  const unread = (name) => ({ name, verdict: 'unreadable · 0 teams', player: null, cards: 0, notes: 1 });
+  const open = (names) => h.loadFiles(tab, names.map((n) => path.join(dir, n)));
+
+  assert.equal((await open(['knights.sqd', 'huge.sqd', 'ronin.sqd'])).count, 3);
+  const want = [opened('knights.sqd', 'アーサー'), unread('huge.sqd'), opened('ronin.sqd', 'ムサシ')];
+  assert.deepEqual(await shown(), want);
+  assert.match((await h.shownTexts(tab, '#file-1 .note')).join('\n'), /^rostrix cannot read this file\.\s*73400320 bytes, too large to open here$/);
+  if (h.engine === 'chromium') {
+    assert.equal((await open(['folder.sqd', 'sky.sqd'])).count, 2);
+    assert.deepEqual(await shown(), [...want, unread('folder.sqd'), opened('sky.sqd', 'Skyler')]);
+  }
+  fs.rmSync(dir, { recursive: true });
+  assert.deepEqual(errors, []);
+  await tab.close();
+});
+
 test('names the tool would not keep as typed are refused, with what it would keep', async () => {
   const { tab } = await h.openPage(browser);
   await h.loadSamples(tab);
