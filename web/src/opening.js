@@ -19,9 +19,19 @@ const LARGEST = 64 * 1024 * 1024;     // a file this large is not read: no save 
  */
 export async function readAll(files) {
   const t0 = performance.now();
-  const got = await readTogether(files) ?? await readEach(files);
+  const got = TOGETHER && await readTogether(files) || await readEach(files);
   return { got, ms: performance.now() - t0 };
 }
+
+// A part's files are read either all in one read of a Blob made of them, or
+// each alone. Which is faster depends on the browser's own way of reading
+// files: on two cores, Chromium reads 1,000 saves in 1.4 s together and
+// 2.4 s alone; Firefox in 2.4 s together and 0.9 s alone. Timing both ways
+// while the files are read proved too noisy to choose by, so the files are
+// read together in the browsers built on Chromium (they name it among their
+// brands), and alone in any other.
+const TOGETHER = /** @type {{ userAgentData?: { brands?: { brand: string }[] } }} */ (navigator)
+  .userAgentData?.brands?.some((b) => b.brand === 'Chromium') ?? false;
 
 /** @param {Blob} f */
 const tooLarge = (f) => ({ error: `${f.size} bytes, too large to open here` });
@@ -31,10 +41,8 @@ const tooLarge = (f) => ({ error: `${f.size} bytes, too large to open here` });
 const ALIGN = 8;
 
 /**
- * The files read as one: a browser serves one read of many files far faster
- * than as many reads of one file each. Null when that read fails (a file
- * moved, changed or cannot be read): each file is then read alone, to tell
- * which.
+ * The files read as one. Null when that read fails (a file moved, changed or
+ * cannot be read): each file is then read alone, to tell which.
  * @param {Blob[]} files
  * @returns {Promise<Got[] | null>}
  */

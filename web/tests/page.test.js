@@ -161,8 +161,8 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   await tab.close();
 });
 
-// The files opened together are read together; one that cannot be read
-// must not take the others with it, nor shift their bytes.
+// Files opened together may be read in one read (in Chromium): one that
+// cannot be read must not take the others with it, nor shift their bytes.
 test('a file that cannot be read is named with why, and the files opened with it open whole', async () => {
   const { tab, errors } = await h.openPage(browser);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-unread-'));
