@@ -72,8 +72,14 @@ mutant src/support/script_text.cpp 's/if (!isHighSurrogate(unit)) return unit;/r
 mutant src/support/script_text.cpp 's/        d.pendingCount = 0;/        d.pendingCount = 3;/' \
   'a UTF-8 byte order mark is dropped from the script'
 # The checksum and the date stamp.
-mutant src/sqd/writer.cpp 's/for (std::size_t i = 0; i < end; ++i) sum += file\[i\];/for (std::size_t i = 1; i < end; ++i) sum += file[i];/' \
+mutant src/sqd/writer.cpp 's/    std::size_t i = 0;/    std::size_t i = 1;/' \
   'the checksum sums every byte before it, the first included'
+mutant src/sqd/writer.cpp 's/for (; i < end; ++i) sum += file\[i\];/for (; i + 1 < end; ++i) sum += file[i];/' \
+  'the checksum sums the bytes after the last whole word'
+mutant src/sqd/writer.cpp 's/kWordsPerEmptying = 256;/kWordsPerEmptying = 300;/' \
+  'the checksum empties its lanes before one carries into the next'
+mutant src/sqd/writer.cpp 's/odd += (word >> 8) \& kByteLanes;/odd += (word >> 16) \& kByteLanes;/' \
+  'the checksum adds the odd bytes of each word'
 mutant src/sqd/writer.cpp 's/static_cast<std::uint16_t>(local->tm_mon + 1)/static_cast<std::uint16_t>(local->tm_mon)/' \
   'the stamped month counts from 1'
 # The check's judgement.
