@@ -1,7 +1,8 @@
 // Reading opened files, wherever it is done (in a worker, or on the page's
-// thread when no worker starts): a part's files are read together, a digest
-// is taken of each file's bytes, and the tool checks and lists those it
-// could read. The bytes are dropped once the tool has seen them.
+// thread when no worker starts): a part's files are read (in one read where
+// the browser serves that faster), a digest is taken of each file's bytes,
+// and the tool checks and lists those it could read. The bytes are dropped
+// once the tool has seen them.
 import { digest } from './digest.js';
 import * as Listing from './listing.js';
 

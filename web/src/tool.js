@@ -230,7 +230,7 @@ function empty(FS, dir) {
 
 // callMain puts each run's arguments on the instance's stack and never
 // takes them back: a kept instance is let go before they could fill it
-// (the stack holds megabytes; a run to open 25 files takes under 1 KiB).
+// (the stack holds megabytes; a run to open 50 files takes about 1 KiB).
 const KEPT_STACK = 64 * 1024;
 /**
  * At least the bytes of stack callMain takes for `argv`: each argument
