@@ -8,25 +8,6 @@
 
 namespace rostrix {
 
-namespace {
-
-// Opens the output without emptying it, which fails wherever opening it for
-// writing would fail, with the same error. Only for a file that exists: it
-// would create a missing one.
-bool checkWritable(const char* path, bool binary) {
-    std::FILE* probe = platform::openFile(path, binary ? "ab" : "a");
-    if (probe == nullptr) return false;
-    std::fclose(probe);
-    return true;
-}
-
-// Whether a file at `path` (regular, or nothing yet) could be written.
-bool checkOutputPath(const std::string& path, platform::FileKind kind, bool binary) {
-    return kind == platform::FileKind::Regular ? checkWritable(path.c_str(), binary) : platform::canCreate(path.c_str());
-}
-
-}  // namespace
-
 bool openOutputFile(const char* path, bool binary, const StandardStreams& streams, OutputFile& output) {
     output.stream = nullptr;
     // Standard output's own file, however it is named: written through that
@@ -42,7 +23,12 @@ bool openOutputFile(const char* path, bool binary, const StandardStreams& stream
     if (kind != platform::FileKind::Other && !platform::sameFile(path, streams.err)) {
         // A link's target is written, and the link stays.
         const std::string target = platform::resolveLinks(path);
-        if (!checkOutputPath(target, kind, binary) || !output.temporary.create(target, binary)) return false;
+        // An existing file is checked as writing over it would open it; a
+        // missing one through its folder, where the file that waits for the
+        // new content is made. Nothing is made or removed at its own name,
+        // which another run may be about to fill.
+        if (kind == platform::FileKind::Regular && !platform::canWriteExisting(target.c_str())) return false;
+        if (!output.temporary.create(target, binary)) return false;
         output.stream = output.temporary.stream();
         return true;
     }
@@ -59,6 +45,7 @@ OutputClosed closeOutputFile(OutputFile& output, bool complete) {
         if (!complete && closed.error == 0) closed.error = lostOutputError(stream);
         if (complete && closed.error == 0) {
             closed.error = output.temporary.commit(&closed.replace);
+            closed.kept = output.temporary.keptCopy();
         } else {
             output.temporary.abandon();
         }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "cli/options.h"
 #include "platform/platform.h"
@@ -31,6 +32,11 @@ struct OutputClosed {
     // How far the content got when it was whole but could not take the old
     // file's place (None when output was lost before).
     platform::ReplaceFailure replace = platform::ReplaceFailure::None;
+    // Where the whole new content was kept when writing it over the old file
+    // failed part-way (as a message shows a path); empty otherwise. The
+    // ending signals are then held until the output's temporary file lets
+    // them in.
+    std::string kept;
 };
 
 // Opens the output at `path` for writing ("wb" when `binary`, else "w").
@@ -41,7 +47,9 @@ bool openOutputFile(const char* path, bool binary, const StandardStreams& stream
 // Closes the output (standard output too). When `complete` and nothing was
 // lost, new content takes the place of the old file; otherwise it is thrown
 // away and the old file stays. The error is that of the first failed write,
-// else of the step that failed.
+// else of the step that failed. After a replace that wrote over the old file
+// in part, the caller says where the content was kept, then lets the held
+// signals in (output.temporary.letSignalsIn()).
 OutputClosed closeOutputFile(OutputFile& output, bool complete);
 
 }  // namespace rostrix

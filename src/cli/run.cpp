@@ -59,8 +59,11 @@ bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStre
         std::fprintf(to, "fail to replace %s : %s\n", name, std::strerror(closed.error));
     } else if (closed.replace == platform::ReplaceFailure::WrittenInPart) {
         // Written over in place, and not to its end: the user must know the
-        // old content is gone too.
-        std::fprintf(to, "fail to write %s : %s\n", name, std::strerror(closed.error));
+        // old content is gone too, and where the whole new content is.
+        std::fprintf(to, "fail to write %s : %s; it is incomplete, and the whole new content is in %s\n", name,
+                     std::strerror(closed.error), closed.kept.c_str());
+        std::fflush(to);
+        output.temporary.letSignalsIn();
     } else if (!reported) {
         std::fprintf(to, "fail to fclose %s in main : %s\n", name, std::strerror(closed.error));
     }

@@ -92,12 +92,11 @@ bool sameFile(const char* path, std::FILE* stream);
 // cannot be resolved.
 std::string resolveLinks(const char* path);
 
-// Whether a file can be made at `path`, which names nothing yet: one is
-// created and removed again at once, so that a run fails at the start where
-// the output could never be written, and still leaves nothing there. false,
-// with errno set as opening the path for writing would set it, when it
-// cannot.
-bool canCreate(const char* path);
+// Whether the existing file at `path` may be written over as it stands:
+// asked of the system's permissions, without opening or making anything at
+// that name (another run may be about to put its own file there). false, with
+// errno set as opening it for writing would set it, when it may not.
+bool canWriteExisting(const char* path);
 
 // How putting complete content in its target's place failed.
 enum class ReplaceFailure {
@@ -108,12 +107,15 @@ enum class ReplaceFailure {
 
 // New content for a target file (one that exists, or one to be made), which
 // takes the target's place only once it is whole. It is written to a new file
-// beside the target; where no such file can be made, to a file in the
-// system's folder for temporary files instead, whose content is then written
-// over the target in place. From before a file exists until it ends, it is
-// removed if the process ends early: by std::exit, or by a signal that ends
-// the process. It ends in exactly one of two ways, commit or abandon (the
-// destructor abandons). One at a time in a process.
+// beside the target; where no such file can be made and the target exists, to
+// a file in the system's folder for temporary files instead, whose content is
+// then written over the target in place. From before a file exists until it
+// ends, it is removed if the process ends early: by std::exit, or by a signal
+// that ends the process. While the target is being replaced or written over,
+// those signals (on Windows, the console's Ctrl+C, close, logoff and shutdown
+// too) wait until it is whole, so that none cuts it short. It ends in exactly
+// one of two ways, commit or abandon (the destructor abandons). One at a time
+// in a process.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -122,10 +124,12 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates the file, empty, open for writing ("wb" when `binary`, else
-    // "w"): beside the target with the target's permission bits and, where the
-    // system lets the tool set them, its owner and group, else in the folder
-    // for temporary files. false, with errno set (why no file could be made
-    // beside the target), when neither can be made.
+    // "w"): beside the target, with the target's permission bits and, where
+    // the system lets the tool set them, its owner and group (a new target's
+    // file gets what any new file gets in that folder); else, for a target
+    // that exists, in the folder for temporary files. false, with errno set
+    // (why no file could be made beside the target), when neither can be
+    // made: a missing target could not be made either.
     bool create(const std::string& target, bool binary);
 
     // Whether it has been created and not yet ended.
@@ -137,9 +141,19 @@ public:
     // where that is refused or the content lies elsewhere, by writing it over
     // the target in place. 0; else an error number, with *failure saying how
     // far putting it in place went (None when the content itself was not
-    // whole: the target is then untouched too). The temporary file is gone
-    // either way.
+    // whole: the target is then untouched too). The file is gone afterwards,
+    // but where writing over the target failed part-way (WrittenInPart): it
+    // then holds the only whole copy of the content and is kept, keptCopy()
+    // names it, and the ending signals stay held until letSignalsIn(), so that
+    // the caller can say where the content is before an interrupt ends the run.
     int commit(ReplaceFailure* failure);
+
+    // The file kept by a commit that wrote over the target in part, as a
+    // message shows a path; empty otherwise.
+    const std::string& keptCopy() const { return kept_; }
+
+    // Lets in the ending signals that a commit kept held.
+    void letSignalsIn();
 
     // Closes the file and removes it; the target stays as it was.
     void abandon();
@@ -150,7 +164,10 @@ private:
 
     std::FILE* stream_ = nullptr;
     std::string target_;
-    std::string name_;  // the file beside the target; empty for one elsewhere
+    std::string name_;    // the file's name, as the system's calls take it
+    bool beside_ = false;  // the file lies beside the target, and may take its place
+    bool holding_ = false;  // the ending signals are held for a kept copy
+    std::string kept_;
 };
 
 // How the tool shares the console it runs in.

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace rostrix::platform {
 
@@ -120,14 +122,16 @@ std::size_t longestName(const std::string& folder) {
 }
 constexpr std::size_t kLongestPath = PATH_MAX - 1;
 
-constexpr char kMark[] = ".rostrix-XXXXXX";
-constexpr std::size_t kMarkLength = sizeof kMark - 1;
+constexpr char kMark[] = ".rostrix-";
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::size_t kMarkLength = sizeof kMark - 1 + kSuffixLength;
 
-// The name of a new file beside `target`: ".NAME.rostrix-XXXXXX", hidden,
-// saying whose it is should it ever be left behind; NAME is cut short where
-// the whole would be too long a name or path, down to ".rostrix-XXXXXX"
-// alone. A cut falls between the characters of a UTF-8 name.
-std::string besideName(const std::string& target) {
+// The start of the name of a new file beside `target`: ".NAME.rostrix-",
+// hidden, saying whose it is should it ever be left behind, and completed by
+// a suffix of kSuffixLength characters; NAME is cut short where the whole
+// would be too long a name or path, down to ".rostrix-" alone. A cut falls
+// between the characters of a UTF-8 name.
+std::string besidePrefix(const std::string& target) {
     const std::string folder = folderOf(target);
     const std::string base = target.substr(folder.size());
     std::size_t room = base.size();
@@ -140,56 +144,89 @@ std::string besideName(const std::string& target) {
     return folder + "." + base.substr(0, room) + kMark;
 }
 
-}  // namespace
-
-namespace {
-
-// Makes the missing file `path` the ordinary way and removes it at once:
-// whether it can be made, and the permission bits the system gives a new
-// file there (0666 less the umask, as the system applies it).
-bool probeNewFile(const char* path, mode_t* mode) {
-    // No ending signal between making the file and removing it: it would be
-    // left where there was none.
-    sigset_t ending;
-    sigset_t previous;
-    fillEndingSignals(&ending);
-    sigprocmask(SIG_BLOCK, &ending, &previous);
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-    const int error = errno;
-    if (fd != -1) {
-        struct stat status;
-        if (mode != nullptr && fstat(fd, &status) == 0) *mode = status.st_mode & 07777;
-        close(fd);
-        unlink(path);
+// A suffix of kSuffixLength letters and digits that no other run is likely to
+// draw at the same moment: drawn from a generator seeded with this process's
+// number and the clock.
+std::string uniqueSuffix() {
+    static std::uint64_t state = 0;
+    if (state == 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+                (static_cast<std::uint64_t>(now.tv_sec) << 24) ^ 1;
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return fd != -1;
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t bits = state >> 11;
+    std::string suffix;
+    for (std::size_t i = 0; i < kSuffixLength; ++i) {
+        suffix += kCharacters[bits % (sizeof kCharacters - 1)];
+        bits /= sizeof kCharacters - 1;
+    }
+    return suffix;
+}
+
+// Makes a new file named `prefix` and a unique suffix, with the permission
+// bits `mode` as the system applies them to a new file there (the umask, a
+// folder's default access list), open for reading and writing, its removal
+// armed: the descriptor, with its name in *name; -1 with errno set and
+// nothing armed or left on failure.
+int createUnique(const std::string& prefix, mode_t mode, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + uniqueSuffix();
+        // No ending signal between arming the name and making the file: its
+        // handler would remove a file of that name that another run made.
+        holdEndingSignals();
+        if (armRemoval(candidate) == nullptr) {
+            releaseEndingSignals();
+            errno = ENOMEM;
+            return -1;
+        }
+        const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        const int error = errno;
+        if (fd == -1) disarmRemoval();
+        releaseEndingSignals();
+        if (fd != -1) {
+            *name = candidate;
+            return fd;
+        }
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The stream over a descriptor createUnique made; null, with errno set and
+// the file removed and disarmed, on failure.
+std::FILE* streamOver(int fd, bool binary, const std::string& name) {
+    std::FILE* stream = fdopen(fd, binary ? "w+b" : "w+");
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(name.c_str());
+        disarmRemoval();
+        errno = error;
+    }
+    return stream;
 }
 
 }  // namespace
 
-bool canCreate(const char* path) { return probeNewFile(path, nullptr); }
+bool canWriteExisting(const char* path) { return access(path, W_OK) == 0; }
 
 std::FILE* createBeside(const std::string& target, bool binary, std::string* name) {
     struct stat status;
     const bool exists = stat(target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) return nullptr;
-    // mkstemp fills in the armed name itself, so the file never exists
-    // unarmed.
-    char* armed = armRemoval(besideName(target));
-    if (armed == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    const int fd = mkstemp(armed);
-    if (fd == -1) {
-        const int error = errno;
-        disarmRemoval();
-        errno = error;
-        return nullptr;
-    }
-    int error = 0;
+    // A new output's file gets what any new file gets in that folder, as it
+    // becomes that file; one that is to replace a file is the user's alone
+    // until it has that file's owner and bits.
+    std::string made;
+    const int fd = createUnique(besidePrefix(target), exists ? 0600 : 0666, &made);
+    if (fd == -1) return nullptr;
     if (exists) {
         // The owner first: a change of owner may clear the set-user-ID and
         // set-group-ID bits that fchmod then puts back. Only root may give
@@ -200,56 +237,34 @@ std::FILE* createBeside(const std::string& target, bool binary, std::string* nam
             fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
             errno = 0;
         }
-        if (fchmod(fd, status.st_mode & 07777) != 0) error = errno;
-    } else {
-        // What opening the missing target would have made (mkstemp makes
-        // 0600). Asked of the system by making it, not reckoned from the
-        // umask, which some systems report without applying it. Should the
-        // target appear meanwhile, the file stays the user's alone.
-        mode_t mode = 0600;
-        probeNewFile(target.c_str(), &mode);
-        if (fchmod(fd, mode) != 0) error = errno;
+        if (fchmod(fd, status.st_mode & 07777) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(made.c_str());
+            disarmRemoval();
+            errno = error;
+            return nullptr;
+        }
     }
-    std::FILE* stream = error != 0 ? nullptr : fdopen(fd, binary ? "w+b" : "w+");
-    if (stream == nullptr) {
-        if (error == 0) error = errno;
-        close(fd);
-        unlink(armed);
-        disarmRemoval();
-        errno = error;
-        return nullptr;
-    }
-    *name = armed;
+    std::FILE* stream = streamOver(fd, binary, made);
+    if (stream != nullptr) *name = made;
     return stream;
 }
 
-std::FILE* createSpool(bool binary) {
+std::FILE* createSpool(bool binary, std::string* name) {
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-    if (pattern.back() != '/') pattern += '/';
-    pattern += "rostrix-XXXXXX";
-    // Armed only until its name is gone, at once.
-    char* armed = armRemoval(pattern);
-    if (armed == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    const int fd = mkstemp(armed);
-    int error = errno;
-    if (fd != -1) unlink(armed);
-    disarmRemoval();
-    if (fd == -1) {
-        errno = error;
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(fd, binary ? "w+b" : "w+");
-    if (stream == nullptr) {
-        error = errno;
-        close(fd);
-        errno = error;
-    }
+    std::string prefix = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+    if (prefix.back() != '/') prefix += '/';
+    prefix += "rostrix-";
+    std::string made;
+    const int fd = createUnique(prefix, 0600, &made);
+    if (fd == -1) return nullptr;
+    std::FILE* stream = streamOver(fd, binary, made);
+    if (stream != nullptr) *name = made;
     return stream;
 }
+
+std::string shownName(const std::string& name) { return name; }
 
 int flushToDisk(std::FILE* stream) {
     errno = 0;
@@ -320,6 +335,28 @@ int writeInPlace(std::FILE* content, const std::string& target, bool* touched) {
 }
 
 void removeFileNow(const char* name) { unlink(name); }
+
+namespace {
+
+int holdDepth = 0;
+sigset_t maskBeforeHold;
+
+}  // namespace
+
+void holdEndingSignals() {
+    if (holdDepth++ > 0) return;
+    sigset_t ending;
+    fillEndingSignals(&ending);
+    sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
+}
+
+void releaseEndingSignals() {
+    if (holdDepth == 0 || --holdDepth > 0) return;
+    sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
+
+// A handler runs on the thread that holds them, once they are let go.
+void waitOutHeldSignals() {}
 
 void installEndingHandlers(void (*handler)(int), void (*)()) {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {

@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cwchar>
 #include <csignal>
@@ -316,15 +317,17 @@ bool markedToVanish = false;
 
 }  // namespace
 
-bool canCreate(const char* path) {
+bool canWriteExisting(const char* path) {
     std::wstring wide;
     if (!toWide(path, &wide)) {
         errno = EINVAL;
         return false;
     }
-    // Gone again as soon as it is closed, whatever happens meanwhile.
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // Opened as writing over it in place opens it, and never made: a file
+    // another program holds against writing, or one the user may not write,
+    // is refused before the run.
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoOf(GetLastError());
         return false;
@@ -332,6 +335,63 @@ bool canCreate(const char* path) {
     CloseHandle(handle);
     return true;
 }
+
+namespace {
+
+// Makes a new file named `prefix` and a unique suffix (and `extension`), open
+// for reading and writing, its removal armed, and made to vanish when its
+// last handle closes until keepOnClose: the stream, with its name in *name;
+// null with errno set, and nothing armed or left, on failure.
+std::FILE* createUnique(const std::wstring& prefix, const wchar_t* extension, DWORD attributes, bool binary,
+                        std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring wide = longForm(prefix + uniqueSuffix() + extension);
+        // Armed before the file exists, and disarmed again should the name
+        // be taken: it holds this process's number and the time, so such a
+        // file is one that an earlier run left behind.
+        if (armRemoval(nameBytes(wide)) == nullptr) {
+            errno = ENOMEM;
+            return nullptr;
+        }
+        // Shared for deletion, so that the file can be removed while still
+        // open when the process ends early.
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            disarmRemoval();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errnoOf(error);
+            return nullptr;
+        }
+        // Made to vanish the moment its last handle closes, so that a run the
+        // system ends at once (taskkill /f, a crash) leaves nothing; the mark
+        // comes off before the content goes in the target's place.
+        FILE_DISPOSITION_INFO vanish{};
+        vanish.DeleteFile = TRUE;
+        markedToVanish = SetFileInformationByHandle(handle, FileDispositionInfo, &vanish, sizeof vanish) != 0;
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | (binary ? _O_BINARY : _O_TEXT));
+        std::FILE* stream = fd == -1 ? nullptr : _fdopen(fd, binary ? "w+b" : "w+");
+        if (stream == nullptr) {
+            const int error = errno;
+            if (fd != -1) {
+                _close(fd);
+            } else {
+                CloseHandle(handle);
+            }
+            DeleteFileW(wide.c_str());
+            disarmRemoval();
+            errno = error;
+            return nullptr;
+        }
+        *name = nameBytes(wide);
+        return stream;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+}  // namespace
 
 std::FILE* createBeside(const std::string& target, bool binary, std::string* name) {
     const std::wstring full = widen(target);
@@ -362,87 +422,34 @@ std::FILE* createBeside(const std::string& target, bool binary, std::string* nam
     room = kLongestPath > used ? std::min(room, kLongestPath - used) : 0;
     if (room > 0 && room < base.size() && base[room] >= 0xDC00 && base[room] <= 0xDFFF) --room;
     const std::wstring prefix = room == 0 ? folder + kMark : folder + L"." + base.substr(0, room) + kMark;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring wide = longForm(prefix + uniqueSuffix());
-        // Armed before the file exists, and disarmed again should the name
-        // be taken: it holds this process's number and the time, so such a
-        // file is one that an earlier run left behind.
-        if (armRemoval(nameBytes(wide)) == nullptr) {
-            errno = ENOMEM;
-            return nullptr;
-        }
-        // Shared for deletion, so that the file can be removed while still
-        // open when the process ends early.
-        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            disarmRemoval();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            errno = errnoOf(error);
-            return nullptr;
-        }
-        // Made to vanish the moment its last handle closes, so that a run the
-        // system ends at once (taskkill /f, a crash) leaves nothing; the mark
-        // comes off just before it takes the target's place.
-        FILE_DISPOSITION_INFO vanish{};
-        vanish.DeleteFile = TRUE;
-        markedToVanish = SetFileInformationByHandle(handle, FileDispositionInfo, &vanish, sizeof vanish) != 0;
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | (binary ? _O_BINARY : _O_TEXT));
-        std::FILE* stream = fd == -1 ? nullptr : _fdopen(fd, binary ? "w+b" : "w+");
-        if (stream == nullptr) {
-            const int error = errno;
-            if (fd != -1) {
-                _close(fd);
-            } else {
-                CloseHandle(handle);
-            }
-            DeleteFileW(wide.c_str());
-            disarmRemoval();
-            errno = error;
-            return nullptr;
-        }
-        *name = nameBytes(wide);
-        return stream;
-    }
-    errno = EEXIST;
-    return nullptr;
+    return createUnique(prefix, L"", attributes, binary, name);
 }
 
-std::FILE* createSpool(bool binary) {
+std::FILE* createSpool(bool binary, std::string* name) {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH) {
         errno = ENOENT;
         return nullptr;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring wide = std::wstring(folder) + L"rostrix-" + uniqueSuffix() + L".tmp";
-        // Gone when closed, or when the process ends however it ends.
-        const HANDLE handle =
-            CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            errno = errnoOf(error);
-            return nullptr;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | (binary ? _O_BINARY : _O_TEXT));
-        std::FILE* stream = fd == -1 ? nullptr : _fdopen(fd, binary ? "w+b" : "w+");
-        if (stream == nullptr) {
-            const int error = errno;
-            if (fd != -1) {
-                _close(fd);
-            } else {
-                CloseHandle(handle);
-            }
-            errno = error;
-        }
-        return stream;
+    return createUnique(std::wstring(folder) + L"rostrix-", L".tmp", FILE_ATTRIBUTE_NORMAL, binary, name);
+}
+
+std::string shownName(const std::string& name) {
+    std::wstring wide = nameOf(name);
+    // The long form's prefix is for the system's calls, not for the user.
+    if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        wide = L"\\\\" + wide.substr(8);
+    } else if (wide.rfind(L"\\\\?\\", 0) == 0) {
+        wide = wide.substr(4);
     }
-    errno = EEXIST;
-    return nullptr;
+    if (textIsUtf8) return toUtf8(wide.c_str());
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return toUtf8(wide.c_str());
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, ansi.data(), length, nullptr, nullptr);
+    ansi.resize(static_cast<std::size_t>(length - 1));
+    return ansi;
 }
 
 int flushToDisk(std::FILE* stream) {
@@ -566,6 +573,9 @@ void (*consoleCleanup)() = nullptr;
 // the process ends a few seconds later without a signal. Ctrl+C and
 // Ctrl+Break go on to the C runtime, which raises their signals.
 BOOL WINAPI onConsoleEvent(DWORD event) {
+    // A target being written over is finished first (the system waits a few
+    // seconds for a handler before it ends the process).
+    waitOutHeldSignals();
     if ((event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) &&
         consoleCleanup != nullptr) {
         consoleCleanup();
@@ -578,19 +588,52 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 // The file may still be open; it goes once its last handle closes.
 void removeFileNow(const char* name) { DeleteFileW(reinterpret_cast<const wchar_t*>(name)); }
 
+namespace {
+
+// Held by the thread that writes a target, while it does; the handlers of
+// Ctrl+C and the console's other events run on a thread of their own and
+// wait on it.
+SRWLOCK endingLock = SRWLOCK_INIT;
+int holdDepth = 0;
+std::atomic<DWORD> holdingThread{0};
+
+}  // namespace
+
+void holdEndingSignals() {
+    if (holdDepth++ > 0) return;
+    AcquireSRWLockExclusive(&endingLock);
+    holdingThread.store(GetCurrentThreadId());
+}
+
+void releaseEndingSignals() {
+    if (holdDepth == 0 || --holdDepth > 0) return;
+    holdingThread.store(0);
+    ReleaseSRWLockExclusive(&endingLock);
+}
+
+void waitOutHeldSignals() {
+    // A signal raised on the holding thread itself cannot wait for it.
+    if (holdingThread.load() == GetCurrentThreadId()) return;
+    AcquireSRWLockShared(&endingLock);
+    ReleaseSRWLockShared(&endingLock);
+}
+
 void installEndingHandlers(void (*handler)(int), void (*cleanup)()) {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         previousHandlers[i] = std::signal(kEndingSignals[i], handler);
         if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
     }
-    // After the runtime's own handler (installed with the first signal), so
-    // that this one is asked first.
     consoleCleanup = cleanup;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    // Added once and never taken off: the system calls the console's handlers
+    // under a lock that taking one off waits for, and a handler may be waiting
+    // for a write that this thread is finishing. With nothing armed it does
+    // nothing. After the runtime's own handler (installed with the first
+    // signal), so that this one is asked first.
+    static bool added = false;
+    if (!added) added = SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
 }
 
 void restoreEndingHandlers() {
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         if (previousHandlers[i] != SIG_ERR) std::signal(kEndingSignals[i], previousHandlers[i]);
     }

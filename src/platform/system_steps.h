@@ -22,17 +22,31 @@ void disarmRemoval();
 
 // Creates a new file, empty, beside `target` (a regular file, or nothing
 // yet), open for reading and writing: with the target's permission bits and
-// (where allowed) owner and group, or those a new file gets there. Its name
-// is shortened where the whole would not fit the system's limits. Arms its
-// removal first, and leaves it armed when it returns the stream. Its name
-// goes to *name. Null, with errno set and nothing armed or left, on failure.
+// (where allowed) owner and group, or those any new file gets there. Its name
+// is one no other run uses, and shortened where the whole would not fit the
+// system's limits. Arms its removal first, and leaves it armed when it returns
+// the stream. Its name goes to *name. Null, with errno set and nothing armed
+// or left, on failure.
 std::FILE* createBeside(const std::string& target, bool binary, std::string* name);
 
-// Creates a file with no name left behind, open for reading and writing, in
-// the system's folder for temporary files (TMPDIR, TEMP): it goes when it is
-// closed, or when the process ends however it ends. Null, with errno set, on
-// failure.
-std::FILE* createSpool(bool binary);
+// Creates a new file, empty, open for reading and writing and readable by the
+// user alone, in the system's folder for temporary files (TMPDIR, TEMP), armed
+// as createBeside's is. Its name goes to *name. Null, with errno set and
+// nothing armed or left, on failure.
+std::FILE* createSpool(bool binary, std::string* name);
+
+// A temporary file's name as a message shows a path.
+std::string shownName(const std::string& name);
+
+// Holds the signals and events that end the process early (they wait, and
+// come once the last hold is let go) while a target is being replaced or
+// written over. Holds nest.
+void holdEndingSignals();
+void releaseEndingSignals();
+
+// Called first by the handlers of ending signals and events: where they run
+// on a thread of their own (Windows), waits until no other thread holds them.
+void waitOutHeldSignals();
 
 // Flushes the stream and asks the system to put its data on the disk: 0, or
 // an error number.

@@ -39,6 +39,9 @@ char* removeArmed() {
 }
 
 extern "C" void onEndingSignal(int signal) {
+    // A target being written over is finished first: its new content must
+    // not go while it is incomplete.
+    waitOutHeldSignals();
     // The buffer stays allocated: no allocator call is safe here, and the
     // process is ending.
     removeArmed();
@@ -49,7 +52,10 @@ extern "C" void onEndingSignal(int signal) {
 
 // The system is ending the process in a way that no signal tells (Windows:
 // the console window closed, logoff, shutdown).
-void onEnding() { removeArmed(); }
+void onEnding() {
+    waitOutHeldSignals();
+    removeArmed();
+}
 
 extern "C" void onExit() {
     char* name = removeArmed();
@@ -85,85 +91,107 @@ void disarmRemoval() {
 
 bool TemporaryFile::create(const std::string& target, bool binary) {
     abandon();
+    letSignalsIn();
+    kept_.clear();
     std::string name;
+    bool beside = true;
     std::FILE* stream = createBeside(target, binary, &name);
     if (stream == nullptr) {
         // Nowhere beside the target (a folder the user may not write to, a
-        // full disk): the content waits elsewhere, and the target keeps its
-        // old content until the new is whole all the same.
+        // full disk): the content of an existing target waits elsewhere, and
+        // the target keeps its old content until the new is whole all the
+        // same. A missing one could not be made in that folder either.
         const int besideError = errno;
-        stream = createSpool(binary);
+        if (fileKind(target.c_str()) == FileKind::Regular) stream = createSpool(binary, &name);
         if (stream == nullptr) {
             errno = besideError;
             return false;
         }
-        name.clear();
+        beside = false;
     }
     stream_ = stream;
     target_ = target;
     name_ = name;
+    beside_ = beside;
     return true;
 }
 
 int TemporaryFile::commit(ReplaceFailure* failure) {
     *failure = ReplaceFailure::None;
     if (stream_ == nullptr) return EBADF;
-    // Content in the folder for temporary files need not survive a crash:
-    // only what goes over the target must.
-    errno = 0;
-    int error = !name_.empty()                ? flushToDisk(stream_)
-                : std::fflush(stream_) == 0 ? 0
-                : errno != 0                ? errno
-                                            : EIO;
+    // On the disk, and no longer to vanish with its last handle, before the
+    // target is touched: should writing over the target fail, or the machine
+    // stop, this file holds the whole content.
+    int error = flushToDisk(stream_);
     if (error == 0 && std::ferror(stream_)) error = EIO;
-    if (name_.empty()) {
-        // The content lies in the folder for temporary files: written over
-        // the target, then gone with the stream.
-        bool touched = false;
-        if (error == 0) {
-            error = writeInPlace(stream_, target_, &touched);
-            if (error != 0) *failure = touched ? ReplaceFailure::WrittenInPart : ReplaceFailure::Untouched;
-        }
-        std::fclose(stream_);
-        stream_ = nullptr;
-        return error;
-    }
     if (error == 0) error = keepOnClose(stream_);
-    errno = 0;
-    if (std::fclose(stream_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    stream_ = nullptr;
     if (error != 0) {
-        end(true);
+        abandon();
         return error;
     }
-    error = replaceFile(name_, target_);
-    if (error != 0) {
+    std::FILE* content = stream_;
+    if (beside_) {
+        errno = 0;
+        if (std::fclose(stream_) != 0) error = errno != 0 ? errno : EIO;
+        stream_ = nullptr;
+        if (error != 0) {
+            end(true);
+            return error;
+        }
+        holdEndingSignals();
+        holding_ = true;
+        error = replaceFile(name_, target_);
+        if (error == 0) {
+            // It has just taken the target's place.
+            end(false);
+            letSignalsIn();
+            return 0;
+        }
         // Refused (a shared folder where only a file's owner may replace
         // it): the whole content is in the file beside, and goes over the
         // target in place, as a shell's > would write it.
-        bool touched = false;
-        std::FILE* content = openToRead(name_);
-        error = content == nullptr ? (errno != 0 ? errno : EIO) : writeInPlace(content, target_, &touched);
-        if (content != nullptr) std::fclose(content);
-        *failure = error == 0 ? ReplaceFailure::None
-                   : touched  ? ReplaceFailure::WrittenInPart
-                              : ReplaceFailure::Untouched;
-        end(true);
+        content = openToRead(name_);
+        if (content == nullptr) {
+            error = errno != 0 ? errno : EIO;
+            *failure = ReplaceFailure::Untouched;
+            end(true);
+            letSignalsIn();
+            return error;
+        }
+    } else {
+        holdEndingSignals();
+        holding_ = true;
+    }
+    bool touched = false;
+    error = writeInPlace(content, target_, &touched);
+    std::fclose(content);
+    stream_ = nullptr;
+    if (error != 0 && touched) {
+        // The target is cut short: this file is the only whole copy of its
+        // new content, kept for the user, who is told where it is before the
+        // held signals come in.
+        *failure = ReplaceFailure::WrittenInPart;
+        kept_ = shownName(name_);
+        end(false);
         return error;
     }
-    // It has just taken the target's place.
-    end(false);
-    return 0;
+    if (error != 0) *failure = ReplaceFailure::Untouched;
+    end(true);
+    letSignalsIn();
+    return error;
+}
+
+void TemporaryFile::letSignalsIn() {
+    if (!holding_) return;
+    holding_ = false;
+    releaseEndingSignals();
 }
 
 void TemporaryFile::abandon() {
+    letSignalsIn();
     if (stream_ == nullptr) return;
     std::fclose(stream_);
     stream_ = nullptr;
-    if (name_.empty()) {
-        target_.clear();
-        return;
-    }
     end(true);
 }
 

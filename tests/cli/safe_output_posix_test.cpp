@@ -54,6 +54,7 @@ struct Surroundings {
     bool asNobody = false;         // run as the user and group nobody, in no other group
     std::string tmpdir;            // TMPDIR, when not the test's own
     std::string asanOptions;       // ASAN_OPTIONS, when set
+    std::vector<std::string> wrapper;  // a program that runs the tool (strace), with its arguments
 };
 
 // The signals whose default action ends the process, which the tool catches
@@ -64,9 +65,10 @@ const std::vector<int> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIG
 // Starts the tool with `args`; the caller waits for it. Standard error goes to
 // streams/err unless closed; standard output to `output` or streams/stdout.
 pid_t startTool(const std::vector<std::string>& args, const Surroundings& s) {
-    std::vector<std::string> copies = args;
-    std::string exe = toolPath();
-    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copies = s.wrapper;
+    copies.push_back(toolPath());
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const std::string out = s.output.empty() ? s.streams + "/stdout" : s.output;
@@ -584,6 +586,9 @@ struct Outcome {
     int status;
     std::string err;
     bool written;  // the right new save; else the old one byte for byte (or no file)
+    // Written over in part: `err` is the message up to the name of the file
+    // in TMPDIR that keeps the whole new content, which follows it.
+    bool kept = false;
 };
 
 struct Place {
@@ -623,7 +628,8 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
         // a listing over an empty file needs room it cannot have.
         {"file system out of files and room", "a.sqd", {0, "", true},
          {255, "fail to fopen newa.sqd in main : " + full + "\n", false},
-         {1, "fail to write list.txt : " + full + "\n", false}, ""},
+         {1, "fail to write list.txt : " + full + "; it is incomplete, and the whole new content is in ", false, true},
+         ""},
     };
     const std::vector<std::uint8_t> old = source().bytes();
     // What the script makes where nothing is in the way.
@@ -781,8 +787,19 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
             const std::string listed = out();
             const std::set<std::string> before = inPlace();
             EXPECT_EQ(runIn({"-o", "list.txt", "-l", p.output}, s), p.listing.status);
-            EXPECT_EQ(err(), p.listing.err);
-            EXPECT_EQ(fileText(place + "/list.txt"), p.listing.written ? listed : oldList);
+            if (p.listing.kept) {
+                // Cut short, and the whole listing kept where the message says.
+                const std::string said = err();
+                ASSERT_EQ(said.substr(0, p.listing.err.size()), p.listing.err);
+                const std::string copy = said.substr(p.listing.err.size(), said.size() - p.listing.err.size() - 1);
+                EXPECT_EQ(copy.rfind(spool + "/rostrix-", 0), 0u) << copy;
+                EXPECT_EQ(fileText(copy), listed);
+                EXPECT_NE(fileText(place + "/list.txt"), listed);
+                fs::remove(copy);
+            } else {
+                EXPECT_EQ(err(), p.listing.err);
+                EXPECT_EQ(fileText(place + "/list.txt"), p.listing.written ? listed : oldList);
+            }
             EXPECT_EQ(inPlace(), before) << "a file was left beside the output";
             EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
         }
@@ -906,6 +923,266 @@ TEST_F(SafeOutput, NoSaveFileGoesToATerminal) {
     EXPECT_NE(std::string(text).find("Alpha"), std::string::npos);
     ::close(slave);
     ::close(master);
+}
+
+// strace, which fails or interrupts chosen writes of a run; empty after
+// skipping the test where it is missing (outside CI).
+std::string straceOrSkipReason(std::string* reason) {
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (::access(path, X_OK) == 0) return path;
+    }
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "strace is not installed (CI=true)";
+    *reason = "strace is not installed";
+    return std::string();
+}
+
+// The roads that write a save over itself in place, each taken by the user
+// nobody: a sticky group folder where only the save's owner (another user)
+// may replace it, so its new content waits beside it; and a folder where no
+// file can be made, so its new content waits in TMPDIR.
+struct InPlaceRoad {
+    const char* name;
+    bool sticky;
+};
+const InPlaceRoad kInPlaceRoads[] = {{"sticky group folder", true}, {"folder the user cannot write to", false}};
+
+// What goes wrong during one in-place write: a signal that comes, or an error
+// that a write fails with, at its `when`th write to the save (0: the last).
+struct WriteFault {
+    const char* name;
+    int signal;        // or 0
+    const char* error;  // or null
+    int when;
+};
+const WriteFault kWriteFaults[] = {
+    {"SIGTERM on the first write", SIGTERM, nullptr, 1}, {"SIGTERM on the second write", SIGTERM, nullptr, 2},
+    {"SIGTERM on the last write", SIGTERM, nullptr, 0},  {"SIGINT on the first write", SIGINT, nullptr, 1},
+    {"SIGINT on the second write", SIGINT, nullptr, 2},  {"SIGINT on the last write", SIGINT, nullptr, 0},
+    {"SIGHUP on the first write", SIGHUP, nullptr, 1},   {"SIGHUP on the second write", SIGHUP, nullptr, 2},
+    {"SIGHUP on the last write", SIGHUP, nullptr, 0},    {"EIO on the second write", 0, "EIO", 2},
+};
+
+TEST_F(SafeOutput, NoSignalNorFailingWriteCutsASaveWrittenOverInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    if (!nobodyCanRunTheTool()) GTEST_SKIP() << "the user nobody cannot reach the tool's folder";
+    std::string why;
+    const std::string strace = straceOrSkipReason(&why);
+    if (strace.empty()) GTEST_SKIP() << why;
+    const std::vector<std::uint8_t> old = source().bytes();
+    // What the script makes where nothing is in the way.
+    TempDir reference;
+    source().writeTo(reference.file("a.sqd"));
+    writeText(reference.file("swap.txt"), "a.sqd\t1\na.sqd\t0\n");
+    Surroundings plain = here();
+    plain.directory = reference.path();
+    ASSERT_EQ(runIn({"-o", "made.sqd", "-m", "swap.txt"}, plain), 0);
+    const auto stamped = [](const std::vector<std::uint8_t>& save) {
+        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
+    };
+    const std::string made = stamped(readFileBytes(reference.file("made.sqd")));
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string logs = dir_.file("logs");
+    fs::create_directory(logs);
+    fs::permissions(logs, fs::perms::all);
+
+    for (const InPlaceRoad& road : kInPlaceRoads) {
+        SCOPED_TRACE(road.name);
+        const std::string place = fs::canonical(dir_.path()).string() + "/place";
+        const std::string spool = dir_.file("spool");
+        fs::remove_all(place);
+        fs::remove_all(spool);
+        fs::create_directory(place);
+        fs::create_directory(spool);
+        fs::permissions(spool, fs::perms::all);
+        const std::string save = place + "/a.sqd";
+        writeFileBytes(save, old);
+        writeText(place + "/swap.txt", "a.sqd\t1\na.sqd\t0\n");
+        ASSERT_EQ(::chmod((place + "/swap.txt").c_str(), 0644), 0);
+        if (road.sticky) {
+            // Folder root's, save user 1234's, both of group nogroup, and the
+            // run nobody's, a member of it.
+            ASSERT_EQ(::chown(place.c_str(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(place.c_str(), 03775), 0);
+            ASSERT_EQ(::chown(save.c_str(), 1234, 65534), 0);
+            ASSERT_EQ(::chmod(save.c_str(), 0664), 0);
+        } else {
+            ASSERT_EQ(::chmod(place.c_str(), 0755), 0);
+            ASSERT_EQ(::chmod(save.c_str(), 0666), 0);
+        }
+        Surroundings s = here();
+        s.directory = place;
+        s.tmpdir = spool;
+        s.asNobody = true;
+        const auto names = [&] {
+            std::set<std::string> found;
+            for (const auto& entry : fs::directory_iterator(place)) found.insert(entry.path().filename().string());
+            return found;
+        };
+        const std::set<std::string> before = names();
+
+        // How many writes put the save in place.
+        s.wrapper = {strace, "-qq", "-o", logs + "/writes", "-P", save, "-e", "trace=write"};
+        ASSERT_EQ(runIn({"-o", "a.sqd", "-m", "swap.txt"}, s), 0);
+        ASSERT_TRUE(stamped(readFileBytes(save)) == made) << "not the new save";
+        const std::string traced = fileText(logs + "/writes");
+        int writes = 0;
+        for (std::size_t at = traced.find("write("); at != std::string::npos; at = traced.find("write(", at + 1)) {
+            ++writes;
+        }
+        ASSERT_GE(writes, 3) << traced;
+
+        for (const WriteFault& fault : kWriteFaults) {
+            SCOPED_TRACE(fault.name);
+            writeFileBytes(save, old);
+            const std::string what = fault.signal != 0 ? std::string("signal=") + sigabbrev_np(fault.signal)
+                                                        : std::string("error=") + fault.error;
+            const int when = fault.when != 0 ? fault.when : writes;
+            s.wrapper = {strace, "-qq", "-o", "/dev/null", "-P", save, "-e", "trace=write",
+                         "-e", "inject=write:" + what + ":when=" + std::to_string(when)};
+            const int status = runIn({"-o", "a.sqd", "-m", "swap.txt"}, s);
+            const std::string said = err();
+            if (fault.signal != 0) {
+                // The signal waits until the save is whole, then ends the run
+                // as it would have, and nothing is left of the new content.
+                EXPECT_EQ(status, 128 + fault.signal);
+                EXPECT_EQ(said, "");
+                EXPECT_TRUE(stamped(readFileBytes(save)) == made) << "the save is not the whole new one";
+                EXPECT_EQ(names(), before) << "a file was left beside the save";
+                EXPECT_TRUE(fs::is_empty(spool)) << "a file was left in TMPDIR";
+                continue;
+            }
+            // The save is cut short; the whole new save is kept where the
+            // message says.
+            EXPECT_EQ(status, 1);
+            const std::string message = "fail to write a.sqd : Input/output error; it is incomplete, and the whole new "
+                                        "content is in ";
+            ASSERT_EQ(said.substr(0, message.size()), message);
+            ASSERT_EQ(said.back(), '\n');
+            const std::string kept = said.substr(message.size(), said.size() - message.size() - 1);
+            const std::string keptPath = kept[0] == '/' ? kept : place + "/" + kept;
+            EXPECT_EQ(kept.rfind(road.sticky ? ".a.sqd.rostrix-" : spool + "/rostrix-", 0), 0u) << kept;
+            EXPECT_TRUE(stamped(readFileBytes(keptPath)) == made) << "the kept copy is not the whole new save";
+            const std::string now = stamped(readFileBytes(save));
+            EXPECT_TRUE(now != made && now != std::string(old.begin(), old.end())) << "the save is not cut short";
+            fs::remove(keptPath);
+            EXPECT_EQ(names(), before);
+            EXPECT_TRUE(fs::is_empty(spool));
+        }
+        ::chmod(place.c_str(), 0755);
+    }
+}
+
+// Sets a value under /proc/sys for the length of a test, and puts the old
+// one back.
+class KernelSetting {
+public:
+    KernelSetting(const std::string& path, const std::string& value) : path_(path) {
+        old_ = fileText(path);
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        set_ = file != nullptr && std::fputs(value.c_str(), file) >= 0;
+        if (file != nullptr) set_ = std::fclose(file) == 0 && set_;
+        set_ = set_ && fileText(path).rfind(value, 0) == 0;
+    }
+    ~KernelSetting() {
+        if (std::FILE* file = std::fopen(path_.c_str(), "w")) {
+            std::fputs(old_.c_str(), file);
+            std::fclose(file);
+        }
+    }
+    KernelSetting(const KernelSetting&) = delete;
+    KernelSetting& operator=(const KernelSetting&) = delete;
+    bool set() const { return set_; }
+
+private:
+    std::string path_;
+    std::string old_;
+    bool set_ = false;
+};
+
+TEST_F(SafeOutput, AnotherUsersFileInAProtectedStickyFolderIsWrittenOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    if (!nobodyCanRunTheTool()) GTEST_SKIP() << "the user nobody cannot reach the tool's folder";
+    // As systemd sets it: no file of another user in a world-writable sticky
+    // folder may be opened with O_CREAT, even where it may be written.
+    const KernelSetting protectedRegular("/proc/sys/fs/protected_regular", "1");
+    if (!protectedRegular.set()) GTEST_SKIP() << "fs.protected_regular cannot be set here";
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string place = dir_.file("shared");
+    fs::create_directory(place);
+    ASSERT_EQ(::chmod(place.c_str(), 01777), 0);
+    source().writeTo(place + "/b.sqd");
+    ASSERT_EQ(::chmod((place + "/b.sqd").c_str(), 0644), 0);
+    writeText(place + "/team.txt", "b.sqd\t1\n");
+    ASSERT_EQ(::chmod((place + "/team.txt").c_str(), 0644), 0);
+    Surroundings s = here();
+    s.directory = place;
+    s.asNobody = true;
+    ASSERT_EQ(runIn({"-l", "b.sqd"}, s), 0);
+    const std::string listed = out();
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+    } runs[] = {{{"-o", "a.sqd", "-m", "team.txt"}, "a.sqd"}, {{"-o", "list.txt", "-l", "b.sqd"}, "list.txt"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.output);
+        const std::string output = place + "/" + run.output;
+        writeFileBytes(output, oldSave_);
+        ASSERT_EQ(::chown(output.c_str(), 1234, 1234), 0);
+        ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
+        EXPECT_EQ(runIn(run.args, s), 0);
+        EXPECT_EQ(err(), "");
+        if (run.output == "a.sqd") {
+            ASSERT_EQ(runIn({"-l", "a.sqd"}, s), 0);
+            EXPECT_EQ(out(), "a.sqd\t0\t0\t7\t-1\t-1\t-1\t-1\tP2\tBeta\tU2\t\t\n");
+        } else {
+            EXPECT_TRUE(fileText(output) == listed) << "not the listing";
+        }
+        struct stat status;
+        ASSERT_EQ(::stat(output.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 1234u) << "written over in place, it stays its owner's";
+    }
+}
+
+TEST_F(SafeOutput, TwoRunsWithOneOutputEachLeaveAWholeSave) {
+    writeText(dir_.file("one.txt"), "a.sqd\t0\n");
+    writeText(dir_.file("two.txt"), "a.sqd\t1\n");
+    const auto stamped = [](const std::vector<std::uint8_t>& save) {
+        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
+    };
+    ASSERT_EQ(runIn({"-o", "one.sqd", "-m", "one.txt"}, here()), 0);
+    ASSERT_EQ(runIn({"-o", "two.sqd", "-m", "two.txt"}, here()), 0);
+    const std::string one = stamped(readFileBytes(dir_.file("one.sqd")));
+    const std::string two = stamped(readFileBytes(dir_.file("two.sqd")));
+    ASSERT_NE(one, two);
+    Surroundings first = here();
+    Surroundings second = here();
+    second.streams = dir_.file("second");
+    fs::create_directory(second.streams);
+    std::set<std::string> after = names();
+    after.insert("out.sqd");
+    int failed = 0;
+    std::string firstFailure;
+    for (int round = 0; round < 300; ++round) {
+        fs::remove(dir_.file("out.sqd"));
+        const pid_t a = startTool({"-o", "out.sqd", "-m", "one.txt"}, first);
+        const pid_t b = startTool({"-o", "out.sqd", "-m", "two.txt"}, second);
+        const int statusA = waitTool(a);
+        const int statusB = waitTool(b);
+        const bool exists = fs::exists(dir_.file("out.sqd"));
+        const std::string made = exists ? stamped(readFileBytes(dir_.file("out.sqd"))) : std::string();
+        const bool whole = made == one || made == two;
+        if (statusA != 0 || statusB != 0 || !whole || names() != after) {
+            if (failed++ == 0) {
+                firstFailure = "round " + std::to_string(round) + ": exit " + std::to_string(statusA) + " and " +
+                               std::to_string(statusB) + (exists ? whole ? "" : ", not a whole save" : ", no output") +
+                               "; " + err() + fileText(second.streams + "/err");
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << firstFailure;
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(FileNames, Utf8PathsOpenAnyName) {
     EXPECT_EQ(platform::fileKind(utf8(kAnyName).c_str()), platform::FileKind::Regular);
     const std::wstring other = L"\u30D7\u30EC\u30A4\u30E4\u30FC \u00E9.txt";
     EXPECT_EQ(platform::fileKind(utf8(other).c_str()), platform::FileKind::Missing);
-    EXPECT_TRUE(platform::canCreate(utf8(other).c_str()));
-    EXPECT_EQ(entries(), 1u) << "the probe leaves nothing behind";
+    EXPECT_TRUE(platform::canWriteExisting(utf8(kAnyName).c_str()));
+    EXPECT_FALSE(platform::canWriteExisting(utf8(other).c_str()));
+    EXPECT_EQ(entries(), 1u) << "the check makes nothing";
 
     // A new file is made under its own name, not the ANSI code page's
     // reading of the bytes.
@@ -132,7 +133,7 @@ TEST_F(FileNames, Utf8PathsRefuseBytesThatAreNotUtf8) {
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(platform::fileKind(latin1.c_str()), platform::FileKind::Other);
     errno = 0;
-    EXPECT_FALSE(platform::canCreate(latin1.c_str()));
+    EXPECT_FALSE(platform::canWriteExisting(latin1.c_str()));
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(entries(), 0u);
 }
