@@ -1015,6 +1015,8 @@ TEST_F(SafeOutput, NoSignalNorFailingWriteCutsASaveWrittenOverInPlace) {
         s.directory = place;
         s.tmpdir = spool;
         s.asNobody = true;
+        // Every run below is traced, where LeakSanitizer cannot work.
+        s.asanOptions = "detect_leaks=0";
         const auto names = [&] {
             std::set<std::string> found;
             for (const auto& entry : fs::directory_iterator(place)) found.insert(entry.path().filename().string());
