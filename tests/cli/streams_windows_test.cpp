@@ -468,5 +468,63 @@ TEST_F(WindowsStreams, ARunEndedByTaskkillLeavesNoTemporaryFile) {
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
 
+TEST_F(WindowsStreams, CtrlBreakWhileASaveIsReplacedLeavesTheOldOrTheWholeNewSave) {
+    // Ctrl+Break reaches the processes of a group that share this console.
+    if (GetConsoleWindow() == nullptr && !AllocConsole()) GTEST_SKIP() << "no console to send Ctrl+Break through";
+    const RawRun reference = rawRun({"-o", "made.sqd", "-m"}, "a.sqd\t1\na.sqd\t0\n");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string made = stamped(asText(readFileBytes("made.sqd")));
+    const std::string old = asText(readFileBytes("a.sqd"));
+    TempDir io;
+    int interrupted = 0;
+    int replaced = 0;
+    // The break comes ever later, from before the new save is made to after
+    // it has taken the save's place; each time it keeps coming until the run
+    // ends.
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeFileBytes("out.sqd", asBytes(old));
+        writeFileBytes(io.file("in"), asBytes("a.sqd\t1\na.sqd\t0\n"));
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE in = CreateFileA(io.file("in").c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE err = CreateFileA(io.file("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(in, INVALID_HANDLE_VALUE);
+        ASSERT_NE(err, INVALID_HANDLE_VALUE);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = err;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        std::string commandLine = "rostrix -o out.sqd -m";
+        ASSERT_TRUE(CreateProcessA(toolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process));
+        CloseHandle(in);
+        CloseHandle(err);
+        Sleep(static_cast<DWORD>(round * 4));
+        while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+            GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+            Sleep(1);
+        }
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        const std::string now = asText(readFileBytes("out.sqd"));
+        const bool isOld = now == old;
+        const bool isNew = stamped(now) == made;
+        EXPECT_TRUE(isOld || isNew) << "exit " << status << ": neither the old save nor the whole new one";
+        EXPECT_EQ(leftovers(), std::set<std::string>{});
+        if (status != 0) ++interrupted;
+        if (isNew) ++replaced;
+    }
+    // Wine passes no console event to a process group it starts this way:
+    // there every run ends by itself, and nothing above was tried.
+    if (interrupted == 0) GTEST_SKIP() << "Ctrl+Break never reached the runs (" << replaced << " of 24 replaced)";
+}
+
 }  // namespace
 }  // namespace rostrix
