@@ -96,8 +96,16 @@ void releaseLoadedFiles() {
     ownedImages = nullptr;
 }
 
-SqdImage* loadSQDfile(const char* path) {
-    if (readSQDfile(path, ploadBuffer) != 0) {
+SqdImage* loadSQDfile(const char* path, LoadFailure* failure) {
+    if (failure != nullptr) *failure = LoadFailure{};
+    ReadReport report;
+    const bool read = readSQDfile(path, ploadBuffer, &report) == 0;
+    const bool whole = read && report.size >= kSaveFileSize;
+    if (!whole) {
+        if (read && failure != nullptr) {
+            failure->cutShort = true;
+            failure->size = report.size;
+        }
         progressf("Fail to load %s\n", platform::shownPath(path).c_str());
         return nullptr;
     }
@@ -115,18 +123,18 @@ SqdImage* loadSQDfile(const char* path) {
     return image;
 }
 
-SqdImage* getSQDfile(const char* path) {
+SqdImage* getSQDfile(const char* path, LoadFailure* failure) {
     const int index = findRecord(SqdArray, &path, compareSQDpath);
     if (index >= 0) {
         SqdImage* image;
         std::memcpy(&image, getRecord(SqdArray, index), sizeof image);
         return image;
     }
-    return loadSQDfile(path);
+    return loadSQDfile(path, failure);
 }
 
-VekRecord* getVek(const char* path, int index) {
-    SqdImage* image = getSQDfile(path);
+VekRecord* getVek(const char* path, int index, LoadFailure* failure) {
+    SqdImage* image = getSQDfile(path, failure);
     if (image == nullptr) return nullptr;
     return &image->vek[index];
 }

@@ -27,6 +27,10 @@ std::string skipped(int line, const std::string& reason) {
     return "skipped line " + std::to_string(line) + ": " + reason + "\n";
 }
 
+std::string cutShort(const std::string& path, int size) {
+    return path + " is cut short (" + std::to_string(size) + " of 253082 bytes)";
+}
+
 std::string repeated(const std::string& line, int times) {
     std::string text;
     for (int n = 0; n < times; ++n) text += line;
@@ -46,6 +50,19 @@ std::string thirtyThreeUnits() {
         script += "\n";
     }
     return script;
+}
+
+// Saves cut short, as a copy taken while the game was still writing one:
+// empty, 1000 bytes, and one byte short.
+void writeCutSources() {
+    const std::vector<std::uint8_t> sky = readFileBytes(kSamples + "/sky.sqd");
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cuts[] = {{"empty.sqd", 0}, {"short.sqd", 1000}, {"nearly.sqd", sky.size() - 1}};
+    for (const auto& cut : cuts) {
+        writeFileBytes(cut.name, std::vector<std::uint8_t>(sky.begin(), sky.begin() + static_cast<std::ptrdiff_t>(cut.size)));
+    }
 }
 
 struct OutcomeCase {
@@ -101,6 +118,28 @@ const std::vector<OutcomeCase> kOutcomes = {
          skipped(2, "no unit 32 (a save has units 0 to 31); the rest of the line is not read") +
          skipped(3, "no team name column"),
      1, {"-b"}, "-\tA\tsky.sqd\t-1\t-1\tsky.sqd\t1\t4\n"},
+    // A source shorter than a save (a copy taken while the game was still
+    // writing it) is left out, as one that cannot be read: the bytes it
+    // lacks would make up teams and units.
+    {"CutSources", {"-o", "{OUT}", "-m", "script.txt"},
+     "sky.sqd\t0\nempty.sqd\t0\nshort.sqd\t1\nnearly.sqd\t2\nknights.sqd\t1\n",
+     skipped(2, cutShort("empty.sqd", 0)) + skipped(3, cutShort("short.sqd", 1000)) +
+         skipped(4, cutShort("nearly.sqd", 253081)),
+     1, {"-m"}, "sky.sqd\t0\nknights.sqd\t1\n"},
+    {"CutSourcesBuilt", {"-o", "{OUT}", "-b", "script.txt"},
+     "-\tA\tsky.sqd\t0\t4\tshort.sqd\t1\t3\n-\tB\tempty.sqd\t0\t4\n-\tC\tnearly.sqd\t5\t1\tsky.sqd\t2\t2\n",
+     skipped(1, cutShort("short.sqd", 1000)) + skipped(2, cutShort("empty.sqd", 0)) +
+         skipped(3, cutShort("nearly.sqd", 253081)),
+     1, {"-b"}, "-\tA\tsky.sqd\t0\t4\tshort.sqd\t-1\t-1\n-\tC\tnearly.sqd\t-1\t-1\tsky.sqd\t2\t2\n"},
+    {"OnlyCutSources", {"-o", "{OUT}", "-m", "script.txt"}, "empty.sqd\t0\nshort.sqd\t0\nnearly.sqd\t0\n",
+     skipped(1, cutShort("empty.sqd", 0)) + skipped(2, cutShort("short.sqd", 1000)) +
+         skipped(3, cutShort("nearly.sqd", 253081)) + kNoSave,
+     1},
+    {"OnlyCutSourcesBuilt", {"-o", "{OUT}", "-b", "script.txt"},
+     "-\t-\tempty.sqd\t0\t4\tshort.sqd\t1\t3\tnearly.sqd\t2\t2\n",
+     skipped(1, cutShort("empty.sqd", 0)) + skipped(1, cutShort("short.sqd", 1000)) +
+         skipped(1, cutShort("nearly.sqd", 253081)) + kNoSave,
+     1},
     // A listing lists every file it can, and says it could not read one.
     {"ListWithAMissingFile", {"-o", "{OUT}", "-l", "sky.sqd", "gone.sqd", "knights.sqd"}, "",
      failedOpen("gone.sqd"), 1, {"-l", "sky.sqd", "knights.sqd"}},
@@ -114,8 +153,10 @@ protected:
         for (const char* sample : {"knights.sqd", "ronin.sqd", "sky.sqd"}) {
             fs::copy_file(kSamples + "/" + sample, dir_.file(sample));
         }
+        writeCutSources();
         writeText("script.txt", GetParam().script);
     }
+
     static void writeText(const std::string& path, const std::string& text) {
         writeFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
     }
@@ -191,6 +232,7 @@ TEST(OutcomesNoSave, NoNewFileIsLeft) {
         writeFileBytes("script.txt", std::vector<std::uint8_t>(c.script.begin(), c.script.end()));
         fs::copy_file(kSamples + "/sky.sqd", "sky.sqd");
         fs::copy_file(kSamples + "/knights.sqd", "knights.sqd");
+        writeCutSources();
         std::vector<std::string> args = c.args;
         for (std::string& arg : args) {
             if (arg == "{OUT}") arg = "new.sqd";
