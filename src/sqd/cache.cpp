@@ -96,12 +96,24 @@ void releaseLoadedFiles() {
     ownedImages = nullptr;
 }
 
+namespace {
+
+// The load buffer as it stood before a file was read into it. A new save is
+// laid out over the last whole save loaded, and takes from it the bytes that
+// rostrix does not interpret: a file that is not loaded must leave them as
+// they were.
+unsigned char bufferBeforeRead[kSaveFileSize];
+
+}  // namespace
+
 SqdImage* loadSQDfile(const char* path, LoadFailure* failure) {
     if (failure != nullptr) *failure = LoadFailure{};
+    std::memcpy(bufferBeforeRead, ploadBuffer, kSaveFileSize);
     ReadReport report;
     const bool read = readSQDfile(path, ploadBuffer, &report) == 0;
     const bool whole = read && report.size >= kSaveFileSize;
     if (!whole) {
+        std::memcpy(ploadBuffer, bufferBeforeRead, kSaveFileSize);
         if (read && failure != nullptr) {
             failure->cutShort = true;
             failure->size = report.size;

@@ -36,8 +36,9 @@ struct LoadFailure {
 // image, or nullptr when it cannot be read or is shorter than a save file
 // (what a copy taken while the game was still writing holds: the bytes it
 // lacks would read as zeros and make up teams and units), with *failure
-// saying which. When memory runs out for its image, the process ends with
-// status 1 after parseSQDfile's message.
+// saying which; the load buffer then holds what it held before. When memory
+// runs out for its image, the process ends with status 1 after
+// parseSQDfile's message.
 SqdImage* loadSQDfile(const char* path, LoadFailure* failure = nullptr);
 // The cached image for `path` (compared byte for byte), else loadSQDfile's.
 SqdImage* getSQDfile(const char* path, LoadFailure* failure = nullptr);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "fixtures/process.h"
+#include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
+#include "sqd/layout.h"
 
 namespace rostrix {
 namespace {
@@ -240,6 +242,51 @@ TEST(OutcomesNoSave, NoNewFileIsLeft) {
         const ToolRun run = runTool(args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(fs::exists("new.sqd")) << "a run that wrote no save left a file";
+    }
+}
+
+// A source cut short adds nothing to the save, not even the bytes that
+// rostrix does not interpret, which come from the last whole save loaded:
+// the save is the one that the whole lines alone make, byte for byte (its
+// date aside), however short the cut file and wherever it comes.
+TEST(CutSourcesLeftOut, TheSaveIsWhatTheWholeLinesMake) {
+    TempDir dir;
+    WorkingDirectory inside(dir.path());
+    // A save whose uninterpreted regions hold `fill` at their ends.
+    const auto withRegions = [](std::uint8_t fill) {
+        SaveBuilder save;
+        save.unit(0, "Oar").team(0, "Crew", "Ash").slot(0, 0, 0, 4);
+        for (const std::size_t at : {kRegionAOffset, kRegionAOffset + kRegionASize - 1, kRegionBOffset,
+                                     kRegionCOffset + kRegionCSize - 1}) {
+            save.byte(at, fill);
+        }
+        return save.bytes();
+    };
+    writeFileBytes("whole.sqd", withRegions(0x5A));
+    const std::vector<std::uint8_t> other = withRegions(0xE7);
+    const struct {
+        const char* task;
+        std::string wholeLine;
+        std::string cutLine;
+    } tasks[] = {
+        {"-m", "whole.sqd\t0\n", "cut.sqd\t0\n"},
+        {"-b", "-\tW\twhole.sqd\t0\t4\n", "-\tC\tcut.sqd\t0\t4\n"},
+    };
+    const auto digest = [](const std::string& path) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        return digestOf(stampedOn(std::string(bytes.begin(), bytes.end()), 126, 1, 1));
+    };
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1000}, kSaveFileSize - 1}) {
+        writeFileBytes("cut.sqd", std::vector<std::uint8_t>(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(size)));
+        for (const auto& t : tasks) {
+            SCOPED_TRACE(std::string(t.task) + " after a cut source of " + std::to_string(size) + " bytes");
+            const std::string script = t.wholeLine + t.cutLine;
+            writeFileBytes("with.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+            writeFileBytes("without.txt", std::vector<std::uint8_t>(t.wholeLine.begin(), t.wholeLine.end()));
+            EXPECT_EQ(runTool({"-o", "with.sqd", t.task, "with.txt"}).status, 1);
+            ASSERT_EQ(runTool({"-o", "without.sqd", t.task, "without.txt"}).status, 0);
+            EXPECT_EQ(digest("with.sqd"), digest("without.sqd"));
+        }
     }
 }
 
