@@ -171,6 +171,8 @@ mutant src/platform/platform_posix.cpp 's/    return first.st_dev == second.st_d
   'a listing never writes over a save it reads, by whatever name or link'
 mutant src/sqd/cache.cpp 's/    const bool whole = read \&\& report.size >= kSaveFileSize;/    const bool whole = read \&\& report.size + 1 >= kSaveFileSize;/' \
   'a source one byte shorter than a save is not loaded'
+mutant src/sqd/cache.cpp 's/        std::memcpy(ploadBuffer, bufferBeforeRead, kSaveFileSize);//' \
+  'a source that is not loaded leaves the new save the bytes of the last whole one'
 # Text in UTF-8.
 mutant src/teams/assembly.cpp 's/frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));/frame.utf8Script = utf8Text != 0;/' \
   'a script that begins with a byte order mark is UTF-8 text without -u'
