@@ -105,9 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
 
-        // The cache: the file is read once, its present teams registered.
+        // The cache: a whole file is read once, its present teams registered;
+        // one shorter than a save is not loaded, and registers nothing.
         verbose = 1;
         SqdImage* cached = getSQDfile(kInput);
+        if (size < kSaveFileSize) {
+            if (cached != nullptr || recordCount(SqdArray) != 0 || recordCount(TeamArray) != 0) {
+                fuzz::fail("a file cut short was loaded");
+            }
+            return 0;
+        }
         if (cached == nullptr || getSQDfile(kInput) != cached) fuzz::fail("the cache did not keep the file");
         checkImage(*cached);
         if (recordCount(TeamArray) > kTeamCount || recordCount(VekArray) > kVekCount) {

@@ -165,6 +165,14 @@ mutant src/cli/run.cpp 's/return taskStatus != 0 || fellShort || !closed ? 1 : 0
   'an output lost on its way out gives exit status 1'
 mutant src/sqd/writer.cpp 's/if (written == kSaveFileSize && flushed) return 0;/if (written == kSaveFileSize) return 0;/' \
   'a save that could not be flushed is a failed write'
+mutant src/cli/input_output.cpp 's/            read = platform::sameFile(line.outputPath, line.scriptStream);/            read = false;/' \
+  'a build never writes over its own script'
+mutant src/platform/platform_posix.cpp 's/    return first.st_dev == second.st_dev \&\& first.st_ino == second.st_ino;/    return std::strcmp(a, b) == 0;/' \
+  'a listing never writes over a save it reads, by whatever name or link'
+mutant src/sqd/cache.cpp 's/    const bool whole = read \&\& report.size >= kSaveFileSize;/    const bool whole = read \&\& report.size + 1 >= kSaveFileSize;/' \
+  'a source one byte shorter than a save is not loaded'
+mutant src/sqd/cache.cpp 's/        std::memcpy(ploadBuffer, bufferBeforeRead, kSaveFileSize);//' \
+  'a source that is not loaded leaves the new save the bytes of the last whole one'
 # Text in UTF-8.
 mutant src/teams/assembly.cpp 's/frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));/frame.utf8Script = utf8Text != 0;/' \
   'a script that begins with a byte order mark is UTF-8 text without -u'

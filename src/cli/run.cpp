@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/input_output.h"
 #include "cli/output_file.h"
 #include "cli/texts.h"
 #include "platform/platform.h"
@@ -151,7 +152,8 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             } else {
                 progress("Management Team data\n");
             }
-            if (!saveOutputAllowed(line, streams) || !openOutput(line, true, streams, output)) {
+            if (!saveOutputAllowed(line, streams) || !outputApartFromInputs(line, argc, argv, streams) ||
+                !openOutput(line, true, streams, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;
@@ -172,7 +174,7 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
         case kTaskCheck: {
             const bool check = line.taskCode == kTaskCheck;
             progress(check ? "Check SQD files\n" : "Dump Team data\n");
-            if (!openOutput(line, false, streams, output)) {
+            if (!outputApartFromInputs(line, argc, argv, streams) || !openOutput(line, false, streams, output)) {
                 closeScripts(line);
                 releaseRunResources();
                 return -1;

@@ -188,4 +188,10 @@ ConsoleUse currentConsoleUse();
 // console, has none, or has a stream redirected.
 bool consoleClosesOnExit(const ConsoleUse& use);
 
+// Whether the paths `a` and `b` name the very same file (on the same device,
+// however either is spelled or linked: another name, a symbolic or hard link,
+// and on Windows another case or a short name); false when either names
+// nothing or cannot be examined.
+bool sameFile(const char* a, const char* b);
+
 }  // namespace rostrix::platform

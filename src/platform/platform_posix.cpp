@@ -379,4 +379,11 @@ void restoreEndingHandlers() {
 // to a terminal emulator that decides itself when its window closes.
 ConsoleUse currentConsoleUse() { return {0, isTerminal(stdin), isTerminal(stdout)}; }
 
+bool sameFile(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace rostrix::platform

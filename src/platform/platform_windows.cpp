@@ -647,4 +647,30 @@ ConsoleUse currentConsoleUse() {
     return {static_cast<unsigned>(processes), isTerminal(stdin), isTerminal(stdout)};
 }
 
+namespace {
+
+// Which file `path` names: opened asking for no access and allowing every
+// sharing, so that no one who holds the file is disturbed.
+bool identifyPath(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    std::wstring wide;
+    if (!toWide(path, &wide)) return false;
+    const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool known = identify(handle, info);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+// A file's volume and index stand for it whatever the path: another case, a
+// short name, a hard or symbolic link all reach the same pair.
+bool sameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return identifyPath(a, &first) && identifyPath(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 }  // namespace rostrix::platform

@@ -96,8 +96,28 @@ void releaseLoadedFiles() {
     ownedImages = nullptr;
 }
 
-SqdImage* loadSQDfile(const char* path) {
-    if (readSQDfile(path, ploadBuffer) != 0) {
+namespace {
+
+// The load buffer as it stood before a file was read into it. A new save is
+// laid out over the last whole save loaded, and takes from it the bytes that
+// rostrix does not interpret: a file that is not loaded must leave them as
+// they were.
+unsigned char bufferBeforeRead[kSaveFileSize];
+
+}  // namespace
+
+SqdImage* loadSQDfile(const char* path, LoadFailure* failure) {
+    if (failure != nullptr) *failure = LoadFailure{};
+    std::memcpy(bufferBeforeRead, ploadBuffer, kSaveFileSize);
+    ReadReport report;
+    const bool read = readSQDfile(path, ploadBuffer, &report) == 0;
+    const bool whole = read && report.size >= kSaveFileSize;
+    if (!whole) {
+        std::memcpy(ploadBuffer, bufferBeforeRead, kSaveFileSize);
+        if (read && failure != nullptr) {
+            failure->cutShort = true;
+            failure->size = report.size;
+        }
         progressf("Fail to load %s\n", platform::shownPath(path).c_str());
         return nullptr;
     }
@@ -115,18 +135,18 @@ SqdImage* loadSQDfile(const char* path) {
     return image;
 }
 
-SqdImage* getSQDfile(const char* path) {
+SqdImage* getSQDfile(const char* path, LoadFailure* failure) {
     const int index = findRecord(SqdArray, &path, compareSQDpath);
     if (index >= 0) {
         SqdImage* image;
         std::memcpy(&image, getRecord(SqdArray, index), sizeof image);
         return image;
     }
-    return loadSQDfile(path);
+    return loadSQDfile(path, failure);
 }
 
-VekRecord* getVek(const char* path, int index) {
-    SqdImage* image = getSQDfile(path);
+VekRecord* getVek(const char* path, int index, LoadFailure* failure) {
+    SqdImage* image = getSQDfile(path, failure);
     if (image == nullptr) return nullptr;
     return &image->vek[index];
 }

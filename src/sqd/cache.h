@@ -3,6 +3,8 @@
 // that. Loading also registers the file's present teams and distinct units.
 #pragma once
 
+#include <cstdint>
+
 #include "sqd/image.h"
 #include "support/record_array.h"
 
@@ -23,15 +25,26 @@ void destroyRegistries();
 // every pointer handed out before becomes invalid.
 void releaseLoadedFiles();
 
+// Why a file was not loaded, for a caller that names it: it could not be
+// read (the reader has said why), or it is cut short.
+struct LoadFailure {
+    bool cutShort = false;   // read, but shorter than a save file
+    std::uint64_t size = 0;  // its size, when cut short
+};
+
 // Reads, parses and registers the file at `path` (reported under -V); the new
-// image, or nullptr when it cannot be read. When memory runs out for its
-// image, the process ends with status 1 after parseSQDfile's message.
-SqdImage* loadSQDfile(const char* path);
+// image, or nullptr when it cannot be read or is shorter than a save file
+// (what a copy taken while the game was still writing holds: the bytes it
+// lacks would read as zeros and make up teams and units), with *failure
+// saying which; the load buffer then holds what it held before. When memory
+// runs out for its image, the process ends with status 1 after
+// parseSQDfile's message.
+SqdImage* loadSQDfile(const char* path, LoadFailure* failure = nullptr);
 // The cached image for `path` (compared byte for byte), else loadSQDfile's.
-SqdImage* getSQDfile(const char* path);
+SqdImage* getSQDfile(const char* path, LoadFailure* failure = nullptr);
 // Unit record `index` (0..31) of the file at `path`, or nullptr when the file
 // cannot be loaded.
-VekRecord* getVek(const char* path, int index);
+VekRecord* getVek(const char* path, int index, LoadFailure* failure = nullptr);
 
 // Registry predicates. `element` points to an SqdArray (VekArray) element,
 // `key` to a path pointer (a VekRecord pointer). 0 for a match.

@@ -68,6 +68,16 @@ void skipLine(AssemblyFrame& frame, const char* format, ...) {
     frame.lastSkip = std::move(reason);
 }
 
+void skipUnloadedSource(AssemblyFrame& frame, const char* path, const LoadFailure& failure) {
+    const std::string shown = platform::shownPath(path);
+    if (failure.cutShort) {
+        skipLine(frame, "%s is cut short (%lu of %lu bytes)", shown.c_str(), static_cast<unsigned long>(failure.size),
+                 static_cast<unsigned long>(kSaveFileSize));
+    } else {
+        skipLine(frame, "%s could not be read", shown.c_str());
+    }
+}
+
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     SqdImage* image = allocateSQDimage();
     if (image == nullptr) outOfMemory(task);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sqd/cache.h"
 #include "sqd/image.h"
 #include "teams/script_line.h"
 
@@ -55,6 +56,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out);
 // save: "skipped line N: REASON". The same reason twice for one line is said
 // once.
 void skipLine(AssemblyFrame& frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Skips the line for the source save at `path`, which could not be loaded:
+// "PATH could not be read", or "PATH is cut short (N of 253082 bytes)".
+void skipUnloadedSource(AssemblyFrame& frame, const char* path, const LoadFailure& failure);
 
 // Places `source` in the output image unless a unit from the same file and
 // index is there already, and points slot k of `team` at the stored unit;

@@ -1,6 +1,5 @@
 #include "teams/team_script.h"
 
-#include "platform/platform.h"
 #include "sqd/cache.h"
 #include "teams/assembly.h"
 
@@ -11,10 +10,11 @@ namespace {
 LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* path, FieldCursor& rest) {
     // The file is loaded (and reported) even when the line turns out to have
     // no team index.
-    const SqdImage* source = getSQDfile(path);
+    LoadFailure failure;
+    const SqdImage* source = getSQDfile(path, &failure);
     const char* indexField = nextField(rest);
     if (source == nullptr) {
-        skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
+        skipUnloadedSource(frame, path, failure);
         return LineOutcome::Skipped;
     }
     if (indexField == nullptr) {

@@ -84,11 +84,12 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         }
         // The file is loaded before the cell is read, so a group without a
         // cell still loads it.
-        const VekRecord* unit = getVek(path, index);
+        LoadFailure failure;
+        const VekRecord* unit = getVek(path, index, &failure);
         const char* positionColumn = nextField(rest);
         if (positionColumn == nullptr) {
             if (unit == nullptr) {
-                skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
+                skipUnloadedSource(frame, path, failure);
             } else {
                 skipLine(frame, "no cell after unit %d of %s", index, platform::shownPath(path).c_str());
             }
@@ -99,7 +100,7 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         const int position = scriptNumber(positionColumn);
         if (unit == nullptr || position < 0 || position >= kCellCount) {
             if (unit == nullptr) {
-                skipLine(frame, "%s could not be read", platform::shownPath(path).c_str());
+                skipUnloadedSource(frame, path, failure);
             } else {
                 skipLine(frame, "no cell %d (a formation has cells 0 to 8)", position);
             }

@@ -169,10 +169,17 @@ TEST_F(FaultsCli, EachFaultGivesItsMessageAndStatusAndLeavesTheSourcesAlone) {
         {"UnitsOfCutShort", {"-k", "cut.sqd"}, "", "", 0, unitLines("cut.sqd")},
         {"ListOneMebibyte", {"-l", "big.sqd"}, "", "", 0, teamLines("big.sqd")},
         {"UnitsOfOneMebibyte", {"-k", "big.sqd"}, "", "", 0, unitLines("big.sqd")},
-        {"EveryOddSizeAsSource", {"-o", "out", "-m"}, "empty.sqd\t0\none.sqd\t0\ncut.sqd\t1\nbig.sqd\t0\n", "", 0, "",
-         Written::SaveFile},
-        {"OddSizesInVekScript", {"-o", "out", "-b"}, "-\t-\tempty.sqd\t0\t4\tcut.sqd\t1\t4\tbig.sqd\t0\t4\n", "", 0, "",
-         Written::SaveFile},
+        // A source shorter than a save is left out, as one that cannot be
+        // read; a longer one is read as far as a save goes.
+        {"EveryOddSizeAsSource", {"-o", "out", "-m"}, "empty.sqd\t0\none.sqd\t0\ncut.sqd\t1\nbig.sqd\t0\n",
+         "skipped line 1: empty.sqd is cut short (0 of 253082 bytes)\n"
+         "skipped line 2: one.sqd is cut short (1 of 253082 bytes)\n"
+         "skipped line 3: cut.sqd is cut short (253081 of 253082 bytes)\n",
+         1, "", Written::SaveFile},
+        {"OddSizesInVekScript", {"-o", "out", "-b"}, "-\t-\tempty.sqd\t0\t4\tcut.sqd\t1\t4\tbig.sqd\t0\t4\n",
+         "skipped line 1: empty.sqd is cut short (0 of 253082 bytes)\n"
+         "skipped line 1: cut.sqd is cut short (253081 of 253082 bytes)\n",
+         1, "", Written::SaveFile},
         // Scripts of binary garbage: one field naming no file.
         {"GarbageTeamScript", {"-o", "out", "-m"}, g,
          "fail to open " + g + " : " + tooLong + "\nskipped line 1: " + g + " could not be read\nno team data!\n", 1, "",

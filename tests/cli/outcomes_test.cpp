@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "fixtures/process.h"
+#include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
+#include "sqd/layout.h"
 
 namespace rostrix {
 namespace {
@@ -25,6 +27,10 @@ const std::string kNoSave = "no team data!\n";
 std::string failedOpen(const std::string& path) { return "fail to open " + path + " : " + kNoSuchFile + "\n"; }
 std::string skipped(int line, const std::string& reason) {
     return "skipped line " + std::to_string(line) + ": " + reason + "\n";
+}
+
+std::string cutShort(const std::string& path, int size) {
+    return path + " is cut short (" + std::to_string(size) + " of 253082 bytes)";
 }
 
 std::string repeated(const std::string& line, int times) {
@@ -46,6 +52,19 @@ std::string thirtyThreeUnits() {
         script += "\n";
     }
     return script;
+}
+
+// Saves cut short, as a copy taken while the game was still writing one:
+// empty, 1000 bytes, and one byte short.
+void writeCutSources() {
+    const std::vector<std::uint8_t> sky = readFileBytes(kSamples + "/sky.sqd");
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cuts[] = {{"empty.sqd", 0}, {"short.sqd", 1000}, {"nearly.sqd", sky.size() - 1}};
+    for (const auto& cut : cuts) {
+        writeFileBytes(cut.name, std::vector<std::uint8_t>(sky.begin(), sky.begin() + static_cast<std::ptrdiff_t>(cut.size)));
+    }
 }
 
 struct OutcomeCase {
@@ -101,6 +120,28 @@ const std::vector<OutcomeCase> kOutcomes = {
          skipped(2, "no unit 32 (a save has units 0 to 31); the rest of the line is not read") +
          skipped(3, "no team name column"),
      1, {"-b"}, "-\tA\tsky.sqd\t-1\t-1\tsky.sqd\t1\t4\n"},
+    // A source shorter than a save (a copy taken while the game was still
+    // writing it) is left out, as one that cannot be read: the bytes it
+    // lacks would make up teams and units.
+    {"CutSources", {"-o", "{OUT}", "-m", "script.txt"},
+     "sky.sqd\t0\nempty.sqd\t0\nshort.sqd\t1\nnearly.sqd\t2\nknights.sqd\t1\n",
+     skipped(2, cutShort("empty.sqd", 0)) + skipped(3, cutShort("short.sqd", 1000)) +
+         skipped(4, cutShort("nearly.sqd", 253081)),
+     1, {"-m"}, "sky.sqd\t0\nknights.sqd\t1\n"},
+    {"CutSourcesBuilt", {"-o", "{OUT}", "-b", "script.txt"},
+     "-\tA\tsky.sqd\t0\t4\tshort.sqd\t1\t3\n-\tB\tempty.sqd\t0\t4\n-\tC\tnearly.sqd\t5\t1\tsky.sqd\t2\t2\n",
+     skipped(1, cutShort("short.sqd", 1000)) + skipped(2, cutShort("empty.sqd", 0)) +
+         skipped(3, cutShort("nearly.sqd", 253081)),
+     1, {"-b"}, "-\tA\tsky.sqd\t0\t4\tshort.sqd\t-1\t-1\n-\tC\tnearly.sqd\t-1\t-1\tsky.sqd\t2\t2\n"},
+    {"OnlyCutSources", {"-o", "{OUT}", "-m", "script.txt"}, "empty.sqd\t0\nshort.sqd\t0\nnearly.sqd\t0\n",
+     skipped(1, cutShort("empty.sqd", 0)) + skipped(2, cutShort("short.sqd", 1000)) +
+         skipped(3, cutShort("nearly.sqd", 253081)) + kNoSave,
+     1},
+    {"OnlyCutSourcesBuilt", {"-o", "{OUT}", "-b", "script.txt"},
+     "-\t-\tempty.sqd\t0\t4\tshort.sqd\t1\t3\tnearly.sqd\t2\t2\n",
+     skipped(1, cutShort("empty.sqd", 0)) + skipped(1, cutShort("short.sqd", 1000)) +
+         skipped(1, cutShort("nearly.sqd", 253081)) + kNoSave,
+     1},
     // A listing lists every file it can, and says it could not read one.
     {"ListWithAMissingFile", {"-o", "{OUT}", "-l", "sky.sqd", "gone.sqd", "knights.sqd"}, "",
      failedOpen("gone.sqd"), 1, {"-l", "sky.sqd", "knights.sqd"}},
@@ -114,8 +155,10 @@ protected:
         for (const char* sample : {"knights.sqd", "ronin.sqd", "sky.sqd"}) {
             fs::copy_file(kSamples + "/" + sample, dir_.file(sample));
         }
+        writeCutSources();
         writeText("script.txt", GetParam().script);
     }
+
     static void writeText(const std::string& path, const std::string& text) {
         writeFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
     }
@@ -191,6 +234,7 @@ TEST(OutcomesNoSave, NoNewFileIsLeft) {
         writeFileBytes("script.txt", std::vector<std::uint8_t>(c.script.begin(), c.script.end()));
         fs::copy_file(kSamples + "/sky.sqd", "sky.sqd");
         fs::copy_file(kSamples + "/knights.sqd", "knights.sqd");
+        writeCutSources();
         std::vector<std::string> args = c.args;
         for (std::string& arg : args) {
             if (arg == "{OUT}") arg = "new.sqd";
@@ -198,6 +242,51 @@ TEST(OutcomesNoSave, NoNewFileIsLeft) {
         const ToolRun run = runTool(args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(fs::exists("new.sqd")) << "a run that wrote no save left a file";
+    }
+}
+
+// A source cut short adds nothing to the save, not even the bytes that
+// rostrix does not interpret, which come from the last whole save loaded:
+// the save is the one that the whole lines alone make, byte for byte (its
+// date aside), however short the cut file and wherever it comes.
+TEST(CutSourcesLeftOut, TheSaveIsWhatTheWholeLinesMake) {
+    TempDir dir;
+    WorkingDirectory inside(dir.path());
+    // A save whose uninterpreted regions hold `fill` at their ends.
+    const auto withRegions = [](std::uint8_t fill) {
+        SaveBuilder save;
+        save.unit(0, "Oar").team(0, "Crew", "Ash").slot(0, 0, 0, 4);
+        for (const std::size_t at : {kRegionAOffset, kRegionAOffset + kRegionASize - 1, kRegionBOffset,
+                                     kRegionCOffset + kRegionCSize - 1}) {
+            save.byte(at, fill);
+        }
+        return save.bytes();
+    };
+    writeFileBytes("whole.sqd", withRegions(0x5A));
+    const std::vector<std::uint8_t> other = withRegions(0xE7);
+    const struct {
+        const char* task;
+        std::string wholeLine;
+        std::string cutLine;
+    } tasks[] = {
+        {"-m", "whole.sqd\t0\n", "cut.sqd\t0\n"},
+        {"-b", "-\tW\twhole.sqd\t0\t4\n", "-\tC\tcut.sqd\t0\t4\n"},
+    };
+    const auto digest = [](const std::string& path) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        return digestOf(stampedOn(std::string(bytes.begin(), bytes.end()), 126, 1, 1));
+    };
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1000}, kSaveFileSize - 1}) {
+        writeFileBytes("cut.sqd", std::vector<std::uint8_t>(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(size)));
+        for (const auto& t : tasks) {
+            SCOPED_TRACE(std::string(t.task) + " after a cut source of " + std::to_string(size) + " bytes");
+            const std::string script = t.wholeLine + t.cutLine;
+            writeFileBytes("with.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+            writeFileBytes("without.txt", std::vector<std::uint8_t>(t.wholeLine.begin(), t.wholeLine.end()));
+            EXPECT_EQ(runTool({"-o", "with.sqd", t.task, "with.txt"}).status, 1);
+            ASSERT_EQ(runTool({"-o", "without.sqd", t.task, "without.txt"}).status, 0);
+            EXPECT_EQ(digest("with.sqd"), digest("without.sqd"));
+        }
     }
 }
 

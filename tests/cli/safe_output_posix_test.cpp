@@ -325,22 +325,33 @@ TEST_F(SafeOutput, ASaveIsRearrangedInPlaceThroughALinkKeepingItsMode) {
     ASSERT_EQ(runIn({"-k", "a.sqd"}, here()), 0);
     EXPECT_EQ(out(), "a.sqd\t0\t2\tU2\na.sqd\t1\t6\tU1\n");
 
-    // -l: the listing of a save replaces that save.
-    ASSERT_EQ(runIn({"-o", "a.sqd", "-l", "a.sqd"}, here()), 0);
-    EXPECT_EQ(fileText(dir_.file("a.sqd")), "a.sqd\t0\t0\t2\t1\t6\t-1\t-1\t\x83v\x83\x8c\x83" "C\x83\x84\x81[\tNew\tU2\tU1\t\n");
     EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all, mode);
+
+    // -l: a listing never replaces the save it lists, through the link or
+    // not; the save keeps its bytes and its mode.
+    const std::string edited = fileText(dir_.file("a.sqd"));
+    for (const char* output : {"a.sqd", "link.sqd"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(runIn({"-o", output, "-l", "a.sqd"}, here()), 255);
+        EXPECT_EQ(err(), "fail to write " + std::string(output) + " : it is one of the files this run reads\n");
+        EXPECT_EQ(fileText(dir_.file("a.sqd")), edited);
+        EXPECT_TRUE(fs::is_symlink(dir_.file("link.sqd")));
+        EXPECT_EQ(fs::status(dir_.file("a.sqd")).permissions() & fs::perms::all, mode);
+    }
 }
 
-TEST_F(SafeOutput, AScriptThatNamesTheOutputReadsItsOldContent) {
-    writeText(dir_.file("t.txt"), "a.sqd\t1\n");
-    ASSERT_EQ(runIn({"-o", "t.txt", "-m", "t.txt"}, here()), 0);
-    EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
-    // Standard input's own file is replaced too, so it is read whole first.
-    writeText(dir_.file("t.txt"), "a.sqd\t1\n");
+TEST_F(SafeOutput, AScriptThatIsTheOutputIsLeftAsItWas) {
+    // Named, or read from standard input: the save would put the script
+    // itself out of reach.
+    const std::string script = "a.sqd\t1\n";
+    writeText(dir_.file("t.txt"), script);
+    EXPECT_EQ(runIn({"-o", "t.txt", "-m", "t.txt"}, here()), 255);
+    EXPECT_EQ(fileText(dir_.file("t.txt")), script);
     Surroundings s = here();
     s.input = dir_.file("t.txt");
-    ASSERT_EQ(runIn({"-o", "t.txt", "-m"}, s), 0);
-    EXPECT_EQ(fs::file_size(dir_.file("t.txt")), kSaveFileSize);
+    EXPECT_EQ(runIn({"-o", "t.txt", "-m"}, s), 255);
+    EXPECT_EQ(err(), "fail to write t.txt : it is one of the files this run reads\n");
+    EXPECT_EQ(fileText(dir_.file("t.txt")), script);
 }
 
 TEST_F(SafeOutput, MessagesNeverEnterTheOutputWhenStandardErrorIsClosed) {

@@ -113,6 +113,56 @@ TEST_F(SqdCache, MissingFileFailsAndReportsAtEveryRequest) {
     EXPECT_EQ(recordCount(SqdArray), 1);
 }
 
+TEST_F(SqdCache, AFileShorterThanASaveIsNeverLoaded) {
+    verbose = 1;
+    const std::vector<std::uint8_t> save = SaveBuilder().unit(0, "Oar").team(0, "Crew", "Ash").slot(0, 0, 0, 4).bytes();
+    const struct {
+        std::size_t size;
+        bool whole;
+    } sizes[] = {{0, false},
+                 {1, false},
+                 {1000, false},
+                 {kSaveFileSize - 1, false},
+                 {kSaveFileSize, true},
+                 {kSaveFileSize + 1, true},
+                 {kLoadBufferSize, true},
+                 {kLoadBufferSize + 1, true}};
+    std::vector<SqdImage*> loaded;
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.size);
+        std::vector<std::uint8_t> bytes = save;
+        bytes.resize(s.size, 0xAB);
+        const std::string path = dir.file(std::to_string(s.size) + ".sqd");
+        writeFileBytes(path, bytes);
+        // Filled with the opposite of the answer, which must overwrite it.
+        LoadFailure failure{s.whole, 7};
+        SqdImage* image = getSQDfile(path.c_str(), &failure);
+        if (s.whole) {
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(failure.cutShort);
+            EXPECT_EQ(newMessages(), "File:[" + path + "]\nRead team 1 : Crew(Ash)\n");
+            loaded.push_back(image);
+            continue;
+        }
+        EXPECT_EQ(image, nullptr);
+        EXPECT_TRUE(failure.cutShort);
+        EXPECT_EQ(failure.size, s.size);
+        // Asked again, it is read again and left out again: nothing of it is
+        // kept.
+        failure = LoadFailure{};
+        EXPECT_EQ(getVek(path.c_str(), 0, &failure), nullptr);
+        EXPECT_TRUE(failure.cutShort);
+        EXPECT_EQ(newMessages(), "Fail to load " + path + "\nFail to load " + path + "\n");
+    }
+    EXPECT_EQ(entries<SqdImage>(SqdArray), loaded);
+    EXPECT_EQ(recordCount(TeamArray), static_cast<int>(loaded.size()));
+
+    // A file that cannot be read is not called cut short.
+    LoadFailure failure{true, 7};
+    EXPECT_EQ(getSQDfile(dir.file("gone.sqd").c_str(), &failure), nullptr);
+    EXPECT_FALSE(failure.cutShort);
+}
+
 TEST_F(SqdCache, OverlongPathIsNeverServedFromACachedPrefix) {
     verbose = 1;
     const std::string shortPath = pathOfLength(dir.path(), 1023);
