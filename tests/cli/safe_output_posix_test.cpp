@@ -147,6 +147,12 @@ void writeText(const std::string& path, const std::string& text) {
     writeFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+// A save with the date stamps of one day, so that saves made on other days
+// compare.
+std::string stamped(const std::vector<std::uint8_t>& save) {
+    return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
+}
+
 SaveBuilder source() {
     SaveBuilder save;
     save.player("Owner");
@@ -190,6 +196,18 @@ protected:
     void putOldOutput() {
         writeFileBytes(dir_.file("out.sqd"), oldSave_);
         fs::permissions(dir_.file("out.sqd"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    // What "-m swap.txt", the two teams of source() swapped, makes where
+    // nothing is in the way, stamped.
+    std::string swappedSave() const {
+        TempDir reference;
+        source().writeTo(reference.file("a.sqd"));
+        writeText(reference.file("swap.txt"), "a.sqd\t1\na.sqd\t0\n");
+        Surroundings plain = here();
+        plain.directory = reference.path();
+        if (runIn({"-o", "made.sqd", "-m", "swap.txt"}, plain) != 0) ADD_FAILURE() << "the reference save failed";
+        return stamped(readFileBytes(reference.file("made.sqd")));
     }
 
     std::string err() const { return fileText(io_.file("err")); }
@@ -643,17 +661,7 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
          ""},
     };
     const std::vector<std::uint8_t> old = source().bytes();
-    // What the script makes where nothing is in the way.
-    TempDir reference;
-    source().writeTo(reference.file("a.sqd"));
-    writeText(reference.file("swap.txt"), "a.sqd\t1\na.sqd\t0\n");
-    Surroundings plain = here();
-    plain.directory = reference.path();
-    ASSERT_EQ(runIn({"-o", "made.sqd", "-m", "swap.txt"}, plain), 0);
-    const auto stamped = [](const std::vector<std::uint8_t>& save) {
-        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
-    };
-    const std::string made = stamped(readFileBytes(reference.file("made.sqd")));
+    const std::string made = swappedSave();
     // Others may pass through the scratch folders, not list them.
     fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
     fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
@@ -981,17 +989,7 @@ TEST_F(SafeOutput, NoSignalNorFailingWriteCutsASaveWrittenOverInPlace) {
     const std::string strace = straceOrSkipReason(&why);
     if (strace.empty()) GTEST_SKIP() << why;
     const std::vector<std::uint8_t> old = source().bytes();
-    // What the script makes where nothing is in the way.
-    TempDir reference;
-    source().writeTo(reference.file("a.sqd"));
-    writeText(reference.file("swap.txt"), "a.sqd\t1\na.sqd\t0\n");
-    Surroundings plain = here();
-    plain.directory = reference.path();
-    ASSERT_EQ(runIn({"-o", "made.sqd", "-m", "swap.txt"}, plain), 0);
-    const auto stamped = [](const std::vector<std::uint8_t>& save) {
-        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
-    };
-    const std::string made = stamped(readFileBytes(reference.file("made.sqd")));
+    const std::string made = swappedSave();
     fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
     fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
     const std::string logs = dir_.file("logs");
@@ -1162,9 +1160,6 @@ TEST_F(SafeOutput, AnotherUsersFileInAProtectedStickyFolderIsWrittenOver) {
 TEST_F(SafeOutput, TwoRunsWithOneOutputEachLeaveAWholeSave) {
     writeText(dir_.file("one.txt"), "a.sqd\t0\n");
     writeText(dir_.file("two.txt"), "a.sqd\t1\n");
-    const auto stamped = [](const std::vector<std::uint8_t>& save) {
-        return stampedOn(std::string(save.begin(), save.end()), 126, 1, 1);
-    };
     ASSERT_EQ(runIn({"-o", "one.sqd", "-m", "one.txt"}, here()), 0);
     ASSERT_EQ(runIn({"-o", "two.sqd", "-m", "two.txt"}, here()), 0);
     const std::string one = stamped(readFileBytes(dir_.file("one.sqd")));

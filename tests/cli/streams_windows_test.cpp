@@ -68,6 +68,28 @@ std::string message(const char* frame, const std::string& path, int error) {
 // The save made from `script`, stamped with one day so that runs compare.
 std::string stamped(const std::string& save) { return stampedOn(save, 126, 1, 1); }
 
+// Starts "rostrix -o out.sqd -m" with standard input from `in` and standard
+// output and error to the file `errPath`, with the creation `flags`; closes
+// `in` in this process. false when it cannot be started.
+bool startScriptRun(HANDLE in, const std::string& errPath, DWORD flags, PROCESS_INFORMATION* process) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    std::string commandLine = "rostrix -o out.sqd -m";
+    const bool started = err != INVALID_HANDLE_VALUE &&
+                         CreateProcessA(toolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        nullptr, &startup, process);
+    CloseHandle(in);
+    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+    return started;
+}
+
 class WindowsStreams : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -431,21 +453,8 @@ TEST_F(WindowsStreams, ARunEndedByTaskkillLeavesNoTemporaryFile) {
     HANDLE writeEnd = nullptr;
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
     SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE err = CreateFileA(io.file("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(err, INVALID_HANDLE_VALUE);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = readEnd;
-    startup.hStdOutput = err;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::string commandLine = "rostrix -o out.sqd -m";
-    ASSERT_TRUE(CreateProcessA(toolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(readEnd);
-    CloseHandle(err);
+    ASSERT_TRUE(startScriptRun(readEnd, io.file("err"), 0, &process));
     DWORD written = 0;
     WriteFile(writeEnd, "a.sqd\t0\n", 8, &written, nullptr);
     for (int tries = 0; tries < 500 && leftovers().empty(); ++tries) Sleep(10);
@@ -488,22 +497,9 @@ TEST_F(WindowsStreams, CtrlBreakWhileASaveIsReplacedLeavesTheOldOrTheWholeNewSav
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const HANDLE in = CreateFileA(io.file("in").c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE err = CreateFileA(io.file("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(in, INVALID_HANDLE_VALUE);
-        ASSERT_NE(err, INVALID_HANDLE_VALUE);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = err;
-        startup.hStdError = err;
         PROCESS_INFORMATION process{};
-        std::string commandLine = "rostrix -o out.sqd -m";
-        ASSERT_TRUE(CreateProcessA(toolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process));
-        CloseHandle(in);
-        CloseHandle(err);
+        ASSERT_TRUE(startScriptRun(in, io.file("err"), CREATE_NEW_PROCESS_GROUP, &process));
         Sleep(static_cast<DWORD>(round * 4));
         while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
             GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
