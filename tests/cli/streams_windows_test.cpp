@@ -295,6 +295,42 @@ TEST_F(WindowsStreams, AnExistingOutputIsReplacedWholeOrKept) {
     EXPECT_EQ(leftovers(), std::set<std::string>{});
 }
 
+// Two runs that write one missing output at once (two scripts of an
+// organiser, a double click) each end with a whole save there.
+TEST_F(WindowsStreams, TwoRunsWithOneOutputEachLeaveAWholeSave) {
+    writeFileBytes("one.txt", asBytes("a.sqd\t0\n"));
+    writeFileBytes("two.txt", asBytes("a.sqd\t1\n"));
+    ASSERT_EQ(rawRun({"-o", "one.sqd", "-m", "one.txt"}).status, 0);
+    ASSERT_EQ(rawRun({"-o", "two.sqd", "-m", "two.txt"}).status, 0);
+    const std::string one = stamped(asText(readFileBytes("one.sqd")));
+    const std::string two = stamped(asText(readFileBytes("two.sqd")));
+    TempDir io;
+    int failed = 0;
+    std::string firstFailure;
+    // Fewer rounds than on Linux: each start under Wine takes a good part of
+    // a second.
+    for (int round = 0; round < 100; ++round) {
+        std::filesystem::remove("out.sqd");
+        int statusOne = -1;
+        int statusTwo = -1;
+        std::thread other([&] {
+            statusTwo = runProgram({toolPath(), "-o", "out.sqd", "-m", "two.txt"}, "", io.file("out2"), io.file("err2"));
+        });
+        statusOne = runProgram({toolPath(), "-o", "out.sqd", "-m", "one.txt"}, "", io.file("out1"), io.file("err1"));
+        other.join();
+        const bool exists = std::filesystem::exists("out.sqd");
+        const std::string made = exists ? stamped(asText(readFileBytes("out.sqd"))) : std::string();
+        if (statusOne != 0 || statusTwo != 0 || (made != one && made != two) || !leftovers().empty()) {
+            if (failed++ == 0) {
+                firstFailure = "round " + std::to_string(round) + ": exit " + std::to_string(statusOne) + " and " +
+                               std::to_string(statusTwo) + (exists ? "" : ", no output") + "; " +
+                               asText(readFileBytes(io.file("err1"))) + asText(readFileBytes(io.file("err2")));
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << firstFailure;
+}
+
 // Started with no standard streams at all (as a program may start it), the
 // tool still makes the whole save file, and the messages of -V go nowhere,
 // not into it.
