@@ -127,9 +127,15 @@ mutant src/teams/vek_script.cpp 's/    if (leftOut > 0 \&\& filled == 0) return 
   'a vek-script line that lost every unit it named adds no team'
 mutant src/teams/team_script.cpp 's/    if (t < 0 || t >= kTeamCount) {/    if (t < 0 || t > kTeamCount) {/' \
   'team 16 is the first that no save file has'
-mutant src/cli/output_file.cpp 's/: platform::canCreate(path.c_str());/: true;/' \
+mutant src/platform/temporary_file.cpp 's/        if (fileKind(target.c_str()) == FileKind::Regular) stream = createSpool(binary, \&name);/        stream = createSpool(binary, \&name);/' \
   'an output that can never be made is refused before the run starts, and leaves nothing'
-mutant src/platform/platform_posix.cpp 's/        if (fchmod(fd, status.st_mode \& 07777) != 0) error = errno;//' \
+mutant src/platform/platform_posix.cpp 's/bool canWriteExisting(const char\* path) { return access(path, W_OK) == 0; }/bool canWriteExisting(const char* path) { std::FILE* f = std::fopen(path, "ab"); if (f) std::fclose(f); return f != nullptr; }/' \
+  'an existing output is checked without O_CREAT, which fs.protected_regular refuses in a sticky folder'
+mutant src/platform/temporary_file.cpp '0,/        holdEndingSignals();/s//        ;/' \
+  'an ending signal waits until a save written over in place is whole'
+mutant src/platform/temporary_file.cpp 's/    if (error != 0 \&\& touched) {/    if (false) {/' \
+  'a failed in-place write keeps the whole new content and names it'
+mutant src/platform/platform_posix.cpp 's/        if (fchmod(fd, status.st_mode \& 07777) != 0) {/        if (false) {/' \
   'a replaced output keeps its permission bits'
 mutant src/platform/temporary_file.cpp 's/    armedName.store(copy);/    armedName.store(nullptr);/' \
   'an interrupted run leaves no temporary file beside the output'
@@ -141,7 +147,7 @@ mutant src/platform/platform_posix.cpp 's/        if (ftruncate(to, length) != 0
   'content written over an output in place is cut to its own length'
 mutant src/platform/platform_posix.cpp 's/std::min(room, nameRoom - kMarkLength - 1)/room/' \
   'the temporary name beside a long output name is cut short to fit'
-mutant src/platform/temporary_file.cpp 's/        stream = createSpool(binary);/        stream = nullptr;/' \
+mutant src/platform/temporary_file.cpp 's/        if (fileKind(target.c_str()) == FileKind::Regular) stream = createSpool(binary, \&name);/        stream = nullptr;/' \
   'where no file can be made beside a save, it is written over in place once whole'
 mutant src/platform/platform_posix.cpp 's/        if (fchown(fd, status.st_uid, status.st_gid) != 0 \&\&$/        if (true \&\&/' \
   'a replaced output keeps its owner and group'
