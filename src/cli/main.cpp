@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
         for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
         }
     }
-    return status;
+    return rostrix::platform::processExitStatus(status);
 }

@@ -1,5 +1,6 @@
 #include "cli/texts.h"
 
+#include "platform/platform.h"
 #include "support/write_errors.h"
 
 namespace rostrix {
@@ -67,9 +68,9 @@ void printHelp(std::FILE* out) {
         "Examples: list the teams of two saves, keep the lines you want, make a save:\n"
         "  rostrix -o teams.txt -l knights.sqd sky.sqd\n"
         "  rostrix -o mine.sqd -m teams.txt\n"
-        "\n"
-        "The manual page (man rostrix) has every format and message.\n";
+        "\n";
     noteWrite(out, std::fputs(text, out) >= 0);
+    noteWrite(out, std::fputs(platform::manualNote(), out) >= 0);
 }
 
 void printVersion(std::FILE* out) {

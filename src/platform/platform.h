@@ -188,6 +188,16 @@ ConsoleUse currentConsoleUse();
 // console, has none, or has a stream redirected.
 bool consoleClosesOnExit(const ConsoleUse& use);
 
+// The exit status the process ends with for the run's `status` (0, 1, or -1
+// for a run that could not start its task). On Windows the whole of main's
+// return value is the exit code, and -1 would slip past cmd's `if errorlevel
+// 1`: there it is 255, as a POSIX shell sees -1.
+int processExitStatus(int status);
+
+// Where a user of this system finds every format and message: the last line
+// of --help.
+const char* manualNote();
+
 // Whether the paths `a` and `b` name the very same file (on the same device,
 // however either is spelled or linked: another name, a symbolic or hard link,
 // and on Windows another case or a short name); false when either names

@@ -379,6 +379,12 @@ void restoreEndingHandlers() {
 // to a terminal emulator that decides itself when its window closes.
 ConsoleUse currentConsoleUse() { return {0, isTerminal(stdin), isTerminal(stdout)}; }
 
+// The system takes the status modulo 256 already; the page sees main's own
+// value.
+int processExitStatus(int status) { return status; }
+
+const char* manualNote() { return "The manual page (man rostrix) has every format and message.\n"; }
+
 bool sameFile(const char* a, const char* b) {
     struct stat first;
     struct stat second;

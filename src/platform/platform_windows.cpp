@@ -647,6 +647,15 @@ ConsoleUse currentConsoleUse() {
     return {static_cast<unsigned>(processes), isTerminal(stdin), isTerminal(stdout)};
 }
 
+int processExitStatus(int status) { return status < 0 ? 255 : status; }
+
+// Windows has no manual pages; the zip's README.txt, beside rostrix.exe, is
+// what a player has.
+const char* manualNote() {
+    return "README.txt, beside rostrix.exe, shows how to use it; the docs folder of the\n"
+           "source release has every format and message.\n";
+}
+
 namespace {
 
 // Which file `path` names: opened asking for no access and allowing every

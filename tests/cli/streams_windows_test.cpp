@@ -276,6 +276,38 @@ TEST_F(WindowsStreams, FailuresGiveTheRuntimesTextsAndTheExitStatuses) {
     }
 }
 
+// A player's batch file tests a run the way cmd allows: `if errorlevel 1`
+// takes every exit status of 1 or more, and sees no negative one.
+TEST_F(WindowsStreams, CmdSeesEveryFailureThroughErrorlevel) {
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string shown;  // what the batch file prints
+    } runs[] = {
+        {"a missing script", "-m missing.txt", "status 255\r\nfailed\r\n"},
+        {"an output that cannot be opened", "-o dir -l a.sqd", "status 255\r\nfailed\r\n"},
+        {"a file that cannot be read", "-l missing.sqd", "status 1\r\nfailed\r\n"},
+        {"a listing", "-o list.txt -l a.sqd", "status 0\r\nOK\r\n"},
+    };
+    TempDir io;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string batch = "@echo off\r\n\"" + toolPath() + "\" " + run.arguments +
+                                  "\r\necho status %ERRORLEVEL%\r\nif errorlevel 1 (echo failed) else (echo OK)\r\n";
+        writeFileBytes("run.bat", asBytes(batch));
+        runProgram({std::string(system) + "\\cmd.exe", "/c", "run.bat"}, "", io.file("out"), io.file("err"));
+        EXPECT_EQ(asText(readFileBytes(io.file("out"))), run.shown);
+    }
+    // --help says so, and points to what a Windows player has.
+    const std::string help = rawRun({"--help"}).out;
+    EXPECT_NE(help.find("255  the script or the output could not be opened"), std::string::npos);
+    EXPECT_NE(help.find("README.txt, beside rostrix.exe, shows how to use it"), std::string::npos) << help;
+    EXPECT_EQ(help.find("man rostrix"), std::string::npos);
+}
+
 TEST_F(WindowsStreams, AnExistingOutputIsReplacedWholeOrKept) {
     const std::string old = "an earlier listing\r\n";
     writeFileBytes("out.sqd", asBytes(old));
