@@ -8,6 +8,7 @@
 // build picks the file, and no other code tests the system.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -187,6 +188,17 @@ ConsoleUse currentConsoleUse();
 // is redirected. Started from cmd, a script or another program, it shares the
 // console, has none, or has a stream redirected.
 bool consoleClosesOnExit(const ConsoleUse& use);
+
+// How a path is written where its bytes must stay readable as the system
+// names them (the check line): the number of bytes, from `at`, of the one
+// character of the path's encoding that starts there (2 for a two-byte
+// character of the ANSI code page on Windows without -u; else 1), so that no
+// byte of a character is escaped alone.
+std::size_t pathCharacterLength(const char* at);
+
+// Whether a backslash in a path is the folder separator (Windows), to be
+// written as it stands.
+bool backslashSeparatesFolders();
 
 // The exit status the process ends with for the run's `status` (0, 1, or -1
 // for a run that could not start its task). On Windows the whole of main's

@@ -647,6 +647,18 @@ ConsoleUse currentConsoleUse() {
     return {static_cast<unsigned>(processes), isTerminal(stdin), isTerminal(stdout)};
 }
 
+std::size_t pathCharacterLength(const char* at) {
+    // UTF-8 paths (-u) hold no byte below 0x80 inside a character; the ANSI
+    // code page's two-byte characters (Shift_JIS under 932) may end in any
+    // byte from 0x40, the backslash among them. A lead byte before a control
+    // byte makes no character: each is a byte of its own.
+    if (pathsAreUtf8 || !IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(*at))) return 1;
+    const auto second = static_cast<unsigned char>(at[1]);
+    return second >= 0x40 && second != 0x7F ? 2 : 1;
+}
+
+bool backslashSeparatesFolders() { return true; }
+
 int processExitStatus(int status) { return status < 0 ? 255 : status; }
 
 // Windows has no manual pages; the zip's README.txt, beside rostrix.exe, is

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "sqd/layout.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
@@ -15,21 +16,26 @@ namespace rostrix {
 
 namespace {
 
-// The path as a check line shows it: a path may hold any byte but NUL, and
-// a tab or a newline in it would forge columns or a whole line. So bytes
-// below 0x20, 0x7F and the backslash (which then always begins an escape)
-// are written \xHH.
+// The path as a check line shows it, as the system names it: a path may hold
+// any byte but NUL, and a tab or a newline in it would forge columns or a
+// whole line. So bytes below 0x20 and 0x7F are written \xHH, and so is a
+// backslash where it is a byte of a name (POSIX), so that there a backslash
+// always begins an escape; where it separates folders (Windows) it stands as
+// it is. A character of two bytes is never cut: its second byte may be 0x5C.
 std::string linePath(const char* path) {
     std::string text;
-    for (const char* p = path; *p != '\0'; ++p) {
+    const bool escapeBackslash = !platform::backslashSeparatesFolders();
+    for (const char* p = path; *p != '\0';) {
+        const std::size_t length = platform::pathCharacterLength(p);
         const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == '\\') {
+        if (length == 1 && (c < 0x20 || c == 0x7F || (c == '\\' && escapeBackslash))) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             text += hex;
         } else {
-            text += *p;
+            text.append(p, length);
         }
+        p += length;
     }
     return text;
 }

@@ -311,8 +311,14 @@ TEST(CheckLines, OneLineOfFourColumnsWhateverThePathOrPlayer) {
         {"a player holding 0x7F", "del.sqd", "A\x7F", "\tok\tA\\x7F\t\n", "del.sqd"},
         {"a two-byte character ending in 0x5C", "so.sqd", sjisSo + "Z", "\tok\t" + sjisSo + "Z\t\n", "so.sqd"},
         {"a first byte with no second", "cut.sqd", "Z\x83", "\tok\tZ\\x83\t\n", "cut.sqd"},
-        // On Windows a backslash separates folders: the file is back/slash.sqd.
+        // On Windows a backslash separates folders: the file is back/slash.sqd,
+        // and its path is shown as typed. On POSIX it is a byte of the name,
+        // and a backslash in a check line always begins an escape.
+#ifdef _WIN32
+        {"a path holding a backslash", "back\\slash.sqd", "P", "\tok\tP\t\n", "back\\slash.sqd"},
+#else
         {"a path holding a backslash", "back\\slash.sqd", "P", "\tok\tP\t\n", "back\\x5Cslash.sqd"},
+#endif
     };
     fs::create_directory("back");
     for (const Case& c : cases) {

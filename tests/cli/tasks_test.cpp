@@ -91,15 +91,13 @@ void expectSavedFile(const Bytes& file) {
 }
 
 // The check calls a made file a sound save file, whose player is the
-// default one. Its line shows a backslash of the path (a Windows folder's)
-// as \x5C.
+// default one. Its line shows the path as the system names it: a Windows
+// folder's backslash as it is.
 void expectChecksSound(const std::string& path) {
     const ToolRun check = runTool({"-c", path});
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 0);
-    std::string shown;
-    for (const char c : path) shown += c == '\\' ? std::string("\\x5C") : std::string(1, c);
-    EXPECT_EQ(check.out, shown + "\tok\t" + kDefaultPlayer + "\t\n");
+    EXPECT_EQ(check.out, path + "\tok\t" + kDefaultPlayer + "\t\n");
 }
 
 // Every unit of the made file is a byte-for-byte copy of the unit it names.

@@ -87,5 +87,36 @@ TEST(Utf8Names, ASaveNamedInAnyLanguageOpensWithU) {
     EXPECT_EQ(out.find(utf8Of(name)), std::string::npos) << out;
 }
 
+// A check line shows a Windows path as typed: its backslashes separate
+// folders and are no escapes, and ソ and 表, whose second byte in Shift_JIS
+// is 0x5C, stay whole.
+TEST(Utf8Names, ACheckLineShowsAPathAsTyped) {
+    TempDir dir;
+    const std::wstring folder = L"\u30BB\u30FC\u30D6";                  // セーブ
+    const std::wstring path = folder + L"\\\u30BD\u30FC\u30C9\u8868.sqd";  // セーブ\ソード表.sqd
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(dir.path()) / folder));
+    SaveBuilder save;
+    save.player("Owner").unit(0, "U0", 1);
+    save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1);
+    const std::vector<std::uint8_t> bytes = save.bytes();
+    std::FILE* file = _wfopen((std::filesystem::path(dir.path()) / path).c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    std::string out;
+    std::string err;
+    EXPECT_EQ(runWide(dir.path(), L"-u -c \"" + path + L"\"", &out, &err), 0) << err;
+    EXPECT_EQ(out, utf8Of(path) + "\tok\tOwner\t\r\n");
+    EXPECT_EQ(err, "");
+    // Without -u, where the ANSI code page writes the name (932): in it.
+    bool lacking = false;
+    const std::string ansi = textInCodePage(CP_ACP, path, &lacking);
+    if (lacking) return;
+    EXPECT_EQ(runWide(dir.path(), L"-c \"" + path + L"\"", &out, &err), 0) << err;
+    EXPECT_EQ(out, ansi + "\tok\tOwner\t\r\n");
+    EXPECT_EQ(err, "");
+}
+
 }  // namespace
 }  // namespace rostrix
