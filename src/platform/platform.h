@@ -196,6 +196,12 @@ bool consoleClosesOnExit(const ConsoleUse& use);
 // byte of a character is escaped alone.
 std::size_t pathCharacterLength(const char* at);
 
+// Whether a path is text in the encoding of a script's names (Windows, where
+// paths are in the ANSI code page, or UTF-8), rather than bytes handed to
+// the system as they are (POSIX, where one folder may hold UTF-8 and
+// Shift_JIS names side by side): only text tells a script's encoding.
+bool pathsAreText();
+
 // Whether a backslash in a path is the folder separator (Windows), to be
 // written as it stands.
 bool backslashSeparatesFolders();

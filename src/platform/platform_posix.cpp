@@ -382,6 +382,7 @@ ConsoleUse currentConsoleUse() { return {0, isTerminal(stdin), isTerminal(stdout
 // Paths are bytes; a backslash is a byte of a name like any other.
 std::size_t pathCharacterLength(const char*) { return 1; }
 bool backslashSeparatesFolders() { return false; }
+bool pathsAreText() { return false; }
 
 // The system takes the status modulo 256 already; the page sees main's own
 // value.

@@ -658,6 +658,7 @@ std::size_t pathCharacterLength(const char* at) {
 }
 
 bool backslashSeparatesFolders() { return true; }
+bool pathsAreText() { return true; }
 
 int processExitStatus(int status) { return status < 0 ? 255 : status; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
@@ -13,7 +14,9 @@
 #include "sqd/writer.h"
 #include "support/messages.h"
 #include "support/name_text.h"
+#include "support/script_encoding.h"
 #include "support/script_text.h"
+#include "support/utf8.h"
 
 namespace rostrix {
 
@@ -78,6 +81,70 @@ void skipUnloadedSource(AssemblyFrame& frame, const char* path, const LoadFailur
     }
 }
 
+namespace {
+
+// Every line of a script as the line reader keeps it, one after another,
+// each ended by a NUL.
+struct ScriptLines {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+// Appends a line; false when memory runs out.
+bool keepLine(ScriptLines& lines, const char* text) {
+    const std::size_t length = std::strlen(text) + 1;
+    if (lines.capacity - lines.size < length) {
+        std::size_t grown = lines.capacity == 0 ? 4096 : lines.capacity * 2;
+        while (grown - lines.size < length) grown *= 2;
+        char* bytes = static_cast<char*>(std::realloc(lines.bytes, grown));
+        if (bytes == nullptr) return false;
+        lines.bytes = bytes;
+        lines.capacity = grown;
+    }
+    std::memcpy(lines.bytes + lines.size, text, length);
+    lines.size += length;
+    return true;
+}
+
+// What the text fields of a whole script say of its encoding.
+enum class ScriptVerdict {
+    AsRead,        // read as it says, or as today's bytes
+    Utf8Unmarked,  // UTF-8 text, read without -u or a byte order mark
+    ShiftJisRead,  // read as UTF-8, but its first field that is no UTF-8 is Shift_JIS
+};
+
+ScriptVerdict judgeScript(const AssemblyTask& task, const ScriptLines& lines, bool utf8Script) {
+    const bool pathsAreText = platform::pathsAreText();
+    ScriptEncodingEvidence evidence;
+    for (std::size_t at = 0; at < lines.size;) {
+        const char* text = lines.bytes + at;
+        const std::size_t length = std::strlen(text);
+        at += length + 1;
+        if (isSkippedLine(text)) continue;
+        // The fields as nextField splits them, without cutting the line.
+        int column = 0;
+        for (std::size_t pos = 0; pos < length;) {
+            while (pos < length && isFieldDelimiter(text[pos])) ++pos;
+            if (pos == length) break;
+            const std::size_t begin = pos;
+            while (pos < length && !isFieldDelimiter(text[pos])) ++pos;
+            const std::string_view field(text + begin, pos - begin);
+            const TextField kind = task.textField(column++, field);
+            if (kind == TextField::None || (kind == TextField::Path && !pathsAreText)) continue;
+            if (!utf8Script) {
+                evidence.field(field);
+            } else if (!isUtf8Text(field)) {
+                // The first field that is no UTF-8 tells.
+                return looksLikeShiftJis(field) ? ScriptVerdict::ShiftJisRead : ScriptVerdict::AsRead;
+            }
+        }
+    }
+    return !utf8Script && evidence.utf8Text() ? ScriptVerdict::Utf8Unmarked : ScriptVerdict::AsRead;
+}
+
+}  // namespace
+
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     SqdImage* image = allocateSQDimage();
     if (image == nullptr) outOfMemory(task);
@@ -85,16 +152,46 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     AssemblyFrame frame{image, 0, 0, 0, false, {}};
     LineReader reader = openLineReader(script);
     frame.utf8Script = utf8Text != 0 || isUtf8Script(scriptEncoding(reader.decoder));
+
+    // The whole script is read before its first line is handled: its
+    // encoding is decided by all of its names, not line by line.
+    ScriptLines lines;
+    bool kept = true;
+    while (kept && readScriptLine(reader)) kept = keepLine(lines, reader.text);
+    const int scriptReadError = reader.readError;
+    const bool memoryRanOut = !kept || reader.outOfMemory;
+    closeLineReader(reader);
+    if (memoryRanOut) {
+        std::free(lines.bytes);
+        freeSQDimage(image);
+        outOfMemory(task);
+    }
+    // A script cut short by a read error says nothing whole of itself.
+    const ScriptVerdict verdict =
+        scriptReadError != 0 ? ScriptVerdict::AsRead : judgeScript(task, lines, frame.utf8Script);
+    if (verdict == ScriptVerdict::Utf8Unmarked) {
+        // Its names would go into the save as UTF-8 bytes, which the game
+        // shows as garbage.
+        message("the script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI)\n");
+        std::free(lines.bytes);
+        freeSQDimage(image);
+        return kNoSave;
+    }
+    if (verdict == ScriptVerdict::ShiftJisRead) message("the script looks like Shift_JIS (ANSI): run rostrix without -u\n");
     // A script that says it is UTF-8 text names its save files in UTF-8 too,
     // whatever encoding the command line's paths are in.
     const platform::Utf8PathsWhile scriptPaths(frame.utf8Script);
 
     bool aborted = false;
-    while (readScriptLine(reader)) {
+    for (std::size_t at = 0; at < lines.size;) {
+        char* const text = lines.bytes + at;
+        // The line is cut into fields in place: where the next begins is
+        // known first.
+        at += std::strlen(text) + 1;
         ++frame.lineNumber;
         frame.lastSkip.clear();
-        if (isSkippedLine(reader.text)) continue;
-        FieldCursor fields{reader.text};
+        if (isSkippedLine(text)) continue;
+        FieldCursor fields{text};
         const char* first = nextField(fields);
         if (first == nullptr) continue;
         if (frame.teamCount == kTeamCount || frame.vekCount == kVekCount) {
@@ -120,9 +217,8 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         }
         ++frame.teamCount;
     }
-    if (reader.outOfMemory) outOfMemory(task);
-    const int readError = aborted ? 0 : reader.readError;
-    closeLineReader(reader);
+    std::free(lines.bytes);
+    const int readError = aborted ? 0 : scriptReadError;
 
     int status = frame.linesSkipped ? kSaveWrittenWithout : kSaveWritten;
     if (readError != 0) {

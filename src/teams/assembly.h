@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "sqd/cache.h"
 #include "sqd/image.h"
@@ -42,14 +43,27 @@ enum AssemblyStatus : int {
 using LineHandler = LineOutcome (*)(AssemblyFrame& frame, TeamRecord& team, const char* firstField,
                                     FieldCursor& rest);
 
+// What a field of a script line is to the script's encoding.
+enum class TextField {
+    None,  // a number, or a mark such as "-" for the default name
+    Name,  // a player or team name, stored in the save
+    Path,  // a save file's path: text only where the system's paths are
+};
+
 struct AssemblyTask {
     const char* memoryMessage;  // written before the process ends for want of memory
     LineHandler handleLine;
+    // What field `column` (from 0, as nextField counts them) of a line is.
+    TextField (*textField)(int column, std::string_view field);
 };
 
 // Runs `task` over the lines of `script` and writes the new save file to
-// `out`; an AssemblyStatus. Ends the process with status 1 when memory runs
-// out.
+// `out`; an AssemblyStatus. The whole script is read first. A script that
+// says nothing of its encoding but whose names (and, where paths are text,
+// paths) are UTF-8 text is refused, and nothing written ("the script is UTF-8
+// text: ...", kNoSave); one read as UTF-8 whose first field that is no UTF-8
+// is Shift_JIS is run as it is, after saying so. Ends the process with status
+// 1 when memory runs out.
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out);
 
 // Says that the line being handled, or a part of it, is left out of the

@@ -36,10 +36,13 @@ LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* pat
     return LineOutcome::Placed;
 }
 
+// A team-script line names a save file and a team index.
+TextField teamScriptField(int column, std::string_view) { return column == 0 ? TextField::Path : TextField::None; }
+
 }  // namespace
 
 int ManageTeamData(std::FILE* script, std::FILE* out) {
-    static const AssemblyTask task{"not enough memory in ManageTeamData\n", copyTeamLine};
+    static const AssemblyTask task{"not enough memory in ManageTeamData\n", copyTeamLine, teamScriptField};
     return runAssembly(task, script, out);
 }
 

@@ -126,10 +126,18 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
     return LineOutcome::Placed;
 }
 
+// A vek-script line: the player and the team's name ("-" for none given),
+// then for each slot a save file, a unit index and a cell.
+TextField vekScriptField(int column, std::string_view field) {
+    if (column < 2) return field[0] == '-' ? TextField::None : TextField::Name;
+    const int slotColumn = column - 2;
+    return slotColumn < 3 * kSlotCount && slotColumn % 3 == 0 ? TextField::Path : TextField::None;
+}
+
 }  // namespace
 
 int BuildTeamData(std::FILE* script, std::FILE* out) {
-    static const AssemblyTask task{"not enough memory in BuildTeamData\n", composeTeamLine};
+    static const AssemblyTask task{"not enough memory in BuildTeamData\n", composeTeamLine, vekScriptField};
     return runAssembly(task, script, out);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/process.h"
 #include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "fixtures/windows_text.h"
@@ -113,13 +114,26 @@ TEST_F(ScriptPaths, AScriptWithAByteOrderMarkOpensJapaneseNamedSaves) {
     }
 }
 
-TEST_F(ScriptPaths, AScriptOfBytesKeepsItsPathsInTheAnsiCodePage) {
-    // UTF-8 without a mark is bytes without -u: a Japanese name in it is not
-    // this system's spelling of the file, on 932 or on 1252.
-    const ToolRun run = build({}, "-m", kJapaneseSave + L"\t3\r\n", Encoding::Utf8, "out.sqd");
-    EXPECT_NE(run.err.find("fail to open "), std::string::npos) << run.err;
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(fs::exists("out.sqd"));
+TEST_F(ScriptPaths, AUtf8ScriptWithoutAMarkIsRefusedNamingU) {
+    // Notepad saves UTF-8 without a mark. Its Japanese paths are not this
+    // system's spelling of the files without -u, on 932 or on 1252: the
+    // script is judged UTF-8 text whole and refused, before any save is
+    // written, rather than failing file by file.
+    const std::wstring folder = L"\u30BB\u30FC\u30D6";  // セーブ
+    ASSERT_TRUE(fs::create_directory(fs::path(dir_.path()) / folder));
+    const std::wstring save = folder + L"\\\u9A0E\u58EB\u56E3.sqd";  // セーブ\騎士団.sqd
+    fs::copy_file(fs::path(ROSTRIX_SAMPLES_DIR) / "knights.sqd", fs::path(dir_.path()) / save);
+    for (const std::wstring& text : {kJapaneseSave + L"\t3\r\n", save + L"\t0\r\nsky.sqd\t1\r\n"}) {
+        const ToolRun run = build({}, "-m", text, Encoding::Utf8, "out.sqd");
+        EXPECT_EQ(fromTextMode(run.err),
+                  "the script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI)\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(fs::exists("out.sqd"));
+        // With -u the same script builds.
+        const ToolRun utf8 = build({"-u"}, "-m", text, Encoding::Utf8, "utf8.sqd");
+        EXPECT_EQ(utf8.err, "");
+        EXPECT_EQ(utf8.status, 0);
+    }
 }
 
 TEST_F(ScriptPaths, MessagesShowAPathInTheRunsEncoding) {

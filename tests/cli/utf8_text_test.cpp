@@ -14,6 +14,7 @@
 #include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
+#include "support/shift_jis_text.h"
 
 namespace rostrix {
 namespace {
@@ -81,6 +82,7 @@ const std::string kUtf8Crlf = teamLines(kPlayerUtf8, kTeamUtf8, repeated("中", 
 const std::string kAsciiLines = "Skyler\tWings\tsky.sqd\t0\t3\tsky.sqd\t3\t5\n";
 const std::string kUtf8Skip =
     " is UTF-8 text, not Shift_JIS: save the script as Shift_JIS (ANSI), or run rostrix with -u\n";
+const std::string kUtf8Refusal = "the script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI)\n";
 
 struct ScriptCase {
     const char* name;
@@ -89,7 +91,7 @@ struct ScriptCase {
     std::string script;
     std::string err;
     int status;
-    std::string sameAs;  // the Shift_JIS script that builds the same save (bytes, read without -u)
+    std::string sameAs;  // the Shift_JIS script that builds the same save (bytes, read without -u); empty: no save
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
@@ -106,20 +108,25 @@ const std::vector<ScriptCase> kScripts = {
     {"TeamScriptUtf16", {}, "-m", utf16("knights.sqd\t3\r\nsky.sqd\t1\r\n", true), "", 0,
      "knights.sqd\t3\nsky.sqd\t1\n"},
     {"TeamScriptUtf8Bom", {}, "-m", kBom + "knights.sqd\t3\n", "", 0, "knights.sqd\t3\n"},
-    // UTF-8 names in a script read as bytes: the line is skipped, the rest
-    // built. Nothing is guessed: UTF-8 that is also Shift_JIS (the bytes of
-    // プレイヤー一号 and of 中 are) stands as it is.
-    {"Utf8WithoutU", {}, "-b", kUtf8Script, "skipped line 2: the team name" + kUtf8Skip, 1,
-     kAsciiLines + "-\t" + repeated("中", 20) + "\tsky.sqd\t4\t1\n"},
-    {"Utf8TeamNameWithoutU", {}, "-b", "Skyler\t" + kTeamUtf8 + "\tsky.sqd\t0\t3\n" + kAsciiLines,
-     "skipped line 1: the team name" + kUtf8Skip, 1, kAsciiLines},
+    // A script read as bytes whose names are UTF-8 text throughout is
+    // refused whole, though some of its names (プレイヤー一号, 中) are
+    // Shift_JIS too: nothing is written.
+    {"Utf8WithoutU", {}, "-b", kUtf8Script, kUtf8Refusal, 1, ""},
+    {"Utf8TeamNameWithoutU", {}, "-b", "Skyler\t" + kTeamUtf8 + "\tsky.sqd\t0\t3\n" + kAsciiLines, kUtf8Refusal,
+     1, ""},
+    // In a script of Shift_JIS names, a UTF-8 name that is no Shift_JIS
+    // skips its line, and the rest is built.
+    {"Utf8NameInShiftJisScript", {}, "-b", kSjisScript + "Skyler\t" + kTeamUtf8 + "\tsky.sqd\t0\t3\n",
+     "skipped line 5: the team name" + kUtf8Skip, 1, kSjisScript},
     // Characters Shift_JIS lacks: the line is skipped, naming the character.
     {"CharacterShiftJisLacks", {"-u"}, "-b", "Skyler\t𠮷野家\tsky.sqd\t0\t3\n" + kAsciiLines,
      "skipped line 1: the team name holds 𠮷 (U+20BB7), which Shift_JIS cannot write\n", 1, kAsciiLines},
     {"EmojiInUtf16", {}, "-b", utf16("ゲーマー😀\tWings\tsky.sqd\t0\t3\r\n" + kAsciiLines, true),
      "skipped line 1: the player name holds 😀 (U+1F600), which Shift_JIS cannot write\n", 1, kAsciiLines},
-    // Shift_JIS bytes read as UTF-8.
+    // Shift_JIS bytes read as UTF-8: the lines are skipped, and it is said
+    // once what the script is.
     {"ShiftJisUnderU", {"-u"}, "-b", kSjisScript,
+     "the script looks like Shift_JIS (ANSI): run rostrix without -u\n"
      "skipped line 2: the player name holds the byte \\x83, which is not UTF-8\n"
      "skipped line 2: the team name holds the byte \\x8D, which is not UTF-8\n"
      "skipped line 4: the team name holds the byte \\x92, which is not UTF-8\n",
@@ -152,6 +159,10 @@ TEST_P(Utf8Scripts, BuildTheSameSaveAsShiftJis) {
     const ToolRun run = runTool(args);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
+    if (c.sameAs.empty()) {
+        EXPECT_FALSE(fs::exists("out.sqd"));
+        return;
+    }
 
     writeText("expected.txt", c.sameAs);
     const ToolRun reference = runTool({"-o", "expected.sqd", c.task, "expected.txt"});
@@ -161,6 +172,92 @@ TEST_P(Utf8Scripts, BuildTheSameSaveAsShiftJis) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, Utf8Scripts, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// `text` in Shift_JIS, as a script saved as ANSI on a Japanese Windows holds
+// it.
+std::string shiftJis(const std::string& text) {
+    std::string out;
+    if (utf8ToShiftJis(text, out)) ADD_FAILURE() << text << " has no Shift_JIS";
+    return out;
+}
+
+// A script typed in Notepad is UTF-8 without a byte order mark, with CRLF
+// lines. Without -u it is refused whole, whichever of its names are also
+// well-formed Shift_JIS (アーサー, 騎士団, カフェ, プレイヤー) or not
+// (ランスロット, 円卓の騎士); with -u, or saved as Shift_JIS, it builds the
+// same save.
+TEST(WholeScripts, ANotepadScriptIsRefusedWithoutUAndBuiltWithIt) {
+    TempDir dir;
+    WorkingDirectory inside(dir.path());
+    fs::copy_file(kSamples + "/sky.sqd", "sky.sqd");
+    const std::vector<std::uint8_t> old = SaveBuilder().player("Old").bytes();
+    const std::pair<std::string, std::string> names[] = {
+        {"アーサー", "騎士団"}, {"ランスロット", "忍者"}, {"カフェ", "竜騎士"},
+        {"ガウェイン", "魔術師"}, {"ドラゴン", "剣士"},   {"プレイヤー", "円卓の騎士"},
+    };
+    for (const auto& [player, team] : names) {
+        SCOPED_TRACE(player + " " + team);
+        const auto line = [](const std::string& p, const std::string& t) {
+            return p + "\t" + t + "\tsky.sqd\t0\t3\r\nSkyler\tWings\tsky.sqd\t1\t4\r\n";
+        };
+        const std::string notepad = line(player, team);
+        writeFileBytes("notepad.txt", std::vector<std::uint8_t>(notepad.begin(), notepad.end()));
+        // An output that exists stays as it was; a missing one stays missing.
+        writeFileBytes("out.sqd", old);
+        const ToolRun refused = runTool({"-o", "out.sqd", "-b", "notepad.txt"});
+        EXPECT_EQ(fromTextMode(refused.err), kUtf8Refusal);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(readFileBytes("out.sqd") == old);
+        EXPECT_EQ(runTool({"-o", "new.sqd", "-b", "notepad.txt"}).status, 1);
+        EXPECT_FALSE(fs::exists("new.sqd"));
+
+        const ToolRun withU = runTool({"-u", "-o", "utf8.sqd", "-b", "notepad.txt"});
+        EXPECT_EQ(withU.err, "");
+        EXPECT_EQ(withU.status, 0);
+        const std::string sjis = line(shiftJis(player), shiftJis(team));
+        writeFileBytes("ansi.txt", std::vector<std::uint8_t>(sjis.begin(), sjis.end()));
+        const ToolRun ansi = runTool({"-o", "ansi.sqd", "-b", "ansi.txt"});
+        EXPECT_EQ(ansi.err, "");
+        EXPECT_EQ(ansi.status, 0);
+        const auto stamped = [](const std::string& path) {
+            const std::vector<std::uint8_t> bytes = readFileBytes(path);
+            return digestOf(stampedOn(std::string(bytes.begin(), bytes.end()), 126, 1, 1));
+        };
+        EXPECT_EQ(stamped("utf8.sqd"), stamped("ansi.sqd"));
+        const ToolRun listed = runTool({"-u", "-l", "ansi.sqd"});
+        EXPECT_NE(fromTextMode(listed.out).find("\t" + player + "\t" + team + "\t"), std::string::npos) << listed.out;
+    }
+}
+
+// Scripts read as today: half-width katakana in Shift_JIS, whose bytes are
+// two-byte UTF-8 too (ﾄｼ reads as ļ, ﾃｧ as ç), and, where paths are bytes,
+// a Shift_JIS script that names a save by a UTF-8 file name.
+TEST(WholeScripts, ShiftJisScriptsThatLookLikeUtf8InPartAreReadAsShiftJis) {
+    TempDir dir;
+    WorkingDirectory inside(dir.path());
+    fs::copy_file(kSamples + "/sky.sqd", "sky.sqd");
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string listed;  // the team line's names, as -u lists them
+    };
+    std::vector<Case> cases = {
+        {"half-width katakana", "\xC4\xBC\t\xC3\xA7\tsky.sqd\t0\t3\r\n", "ﾄｼ\tﾃｧ"},
+    };
+#ifndef _WIN32
+    fs::copy_file("sky.sqd", "騎士団.sqd");
+    cases.push_back({"a UTF-8 file name", shiftJis("アーサー") + "\t-\t騎士団.sqd\t0\t3\n", "アーサー\t"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes("script.txt", std::vector<std::uint8_t>(c.script.begin(), c.script.end()));
+        const ToolRun run = runTool({"-o", "out.sqd", "-b", "script.txt"});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        const ToolRun listed = runTool({"-u", "-l", "out.sqd"});
+        EXPECT_NE(fromTextMode(listed.out).find("\t" + c.listed), std::string::npos) << listed.out;
+    }
+}
 
 // The listings of the samples after -u, as the README shows them.
 TEST(Utf8Listings, SamplesAsTheReadmeShowsThem) {
