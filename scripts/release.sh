@@ -66,6 +66,8 @@ command -v dpkg-deb >/dev/null || need+=(dpkg)
 command -v readelf >/dev/null || need+=(binutils)
 command -v x86_64-w64-mingw32-strip >/dev/null || need+=(binutils-mingw-w64-x86-64)
 command -v lintian >/dev/null || need+=(lintian)
+# Runs rostrix.exe for the walk through README.txt.
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 if [[ $mode == release ]]; then
   command -v cmake >/dev/null || need+=(cmake)
   command -v g++ >/dev/null || need+=(g++)
@@ -180,8 +182,8 @@ pack() {
 }
 
 # Checks the release files in folder $1: their checksums, what each archive
-# holds, the zip's README.txt in CRLF, and the Linux executable run from the
-# unpacked archive.
+# holds, the zip's README.txt in CRLF and every command it shows run under
+# Wine, and the Linux executable run from the unpacked archive.
 check() {
   local out=$1 failures=0 unpacked=$work/unpacked
   fail() { echo "release.sh: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -222,6 +224,8 @@ check() {
   done
   cmp -s <(unzip -p "$out/$windows_name.zip" "$windows_name/rostrix.html") "$out/rostrix.html" ||
     fail "$windows_name.zip: rostrix.html is not the page released beside it"
+  # README.txt as a player follows it: every command it shows, under Wine.
+  "$root/scripts/readme-txt-check.sh" "$out/$windows_name.zip" || fail "$windows_name.zip: README.txt's commands"
 
   got=$(dpkg-deb -c "$out/rostrix_${version}_amd64.deb" | awk '{ print $2 " " $NF }' | grep -v '/$' | sort)
   for path in ./usr/bin/rostrix ./usr/share/man/man1/rostrix.1.gz ./usr/share/doc/rostrix/copyright \
