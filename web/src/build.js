@@ -8,6 +8,7 @@
 // it lists come back as text.
 import * as Model from './model.js';
 import * as Tool from './runner.js';
+import { fileKey } from './filename.js';
 
 /** @typedef {import('./model.js').Build} Build */
 /** @typedef {import('./model.js').Slot} Slot */
@@ -111,8 +112,10 @@ export function plan(b) {
 /** @param {Run} r */
 const argv = (r) => ['-u', ...r.options, '-o', r.out, r.task, r.script];
 
-// The names a build writes: none may be the name of an open file, nor
-// may two of them be the same.
+// The names a build writes: none may name an open file, nor may two of
+// them name one file, as Windows and macOS compare names (filename.js).
+// A clash is told with the open file's name as the page lists it: that is
+// the file the command would write over.
 /**
  * What keeps the build's names from being written, or ''.
  * @param {Build} b
@@ -124,10 +127,10 @@ export function outputProblem(b) {
     return 'Give a file name, without “/” and not beginning with “-”.';
   }
   const runs = plan(b);
-  const written = runs.flatMap((r) => [r.out, r.script]);
-  const open = new Set(Model.open().map((f) => f.name));
+  const written = runs.flatMap((r) => [r.out, r.script]).map(fileKey);
+  const open = new Map(Model.open().map((f) => [fileKey(f.name), f.name]));
   const clash = written.find((n) => open.has(n));
-  if (clash) return `“${clash}” is the name of an open file: the command would overwrite it.`;
+  if (clash !== undefined) return `“${open.get(clash)}” is the name of an open file: the command would overwrite it.`;
   if (new Set(written).size !== written.length) return 'Choose another name: the save and its scripts would share a name.';
   return '';
 }
