@@ -268,15 +268,31 @@ function trial(what, lines, options = []) {
 // It is the text the tool lists; a unit name holding bytes that are no
 // Shift_JIS gives a name holding their \xHH, which the script then holds as
 // text, so the shown command still makes the downloaded save.
+//
+// Not every name drawn stays the team's name once written in a script: one
+// that begins as a unit's name begins may not (a name column of "-" is no
+// name). The tool draws a dozen names in one run, the team on each line,
+// and the page keeps the first that a script with it as the team's name
+// gives the team back unchanged. When none does, as when the team's only
+// unit has such a name, the team gets no automatic name: its line names
+// none, and the page shows the name the save then gets.
+const DRAWS = 12;
+
 /**
- * The automatic name the tool gives a composed team under `option`.
+ * The automatic name the tool gives a composed team under `option`, as a
+ * script can give it; '' when it gives none that a script keeps.
  * @param {ComposedTeam} team
  * @param {string} option
  * @returns {string}
  */
 export function autoName(team, option) {
-  const [listed] = trial('auto', [vekLine(team, DASH)], [option]).teams;
-  return listed && listed.regular ? listed.name : '';
+  const drawn = trial('auto', Array.from({ length: DRAWS }, () => vekLine(team, DASH)), [option]).teams;
+  const names = new Set(drawn.filter((t) => t.regular && t.name.length).map((t) => t.name));
+  for (const name of names) {
+    const [kept] = trial('auto', [vekLine(team, name)]).teams;
+    if (kept && kept.regular && kept.name === name) return name;
+  }
+  return '';
 }
 
 /**

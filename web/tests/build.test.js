@@ -138,6 +138,50 @@ test('build: an automatic name from a unit name holding a byte that is no Shift_
   await tab.close();
 });
 
+// The team name column of each team `rostrix -u -l` lists for `save`.
+function listedNames(save) {
+  const dir = h.scratchDir({ 'listed.sqd': save });
+  const out = Buffer.from(h.runNative(dir, ['-u', '-l', 'listed.sqd']).stdout).toString('utf8');
+  fs.rmSync(dir, { recursive: true });
+  return out.split('\n').filter(Boolean).map((line) => line.split('\t')[9]);
+}
+
+test('build: the automatic name shown is the name the save gets when a unit\'s name begins with “-”', async () => {
+  const { tab } = await h.openPage(browser, { height: 2400 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-dash-'));
+  const dash = h.withUnitName(fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')), 0, '-Falcon');
+  fs.writeFileSync(path.join(dir, 'dash.sqd'), dash);
+  await h.loadFiles(tab, [path.join(dir, 'dash.sqd')]);
+  await autoName(tab, '-a4');
+  // The tool draws from a generator started from the clock's second, so
+  // the page's clock is set: the draws are then the same on every run. At
+  // the first of these seconds the first name drawn for the team of three
+  // begins with “-Falcon”; at the second, it does not.
+  const seconds = [1700000000, 1700000001];
+  const cases = [
+    // the units placed [unit, cell], whether the team gets an automatic name
+    [[[0, 4]], false],                    // every name drawn begins with “-”
+    [[[0, 3], [1, 4], [2, 5]], true],     // a name is drawn that does not
+  ];
+  for (const [units, named] of cases) {
+    for (const second of seconds) {
+      const what = `units ${units.map(([u]) => u).join(', ')} at ${second}`;
+      await tab.evaluate((t) => { Date.now = () => t; }, second * 1000);
+      for (const [unit, cell] of units) await h.placeByMouse(tab, 0, unit, cell);
+      await h.press(tab, 'Add composed team');
+      const [shown] = await teamTexts(tab);
+      const { save } = await h.compareWithCommandLine(tab, downloads, { 'dash.sqd': dash });
+      const [listed] = listedNames(save);
+      assert.equal(listed.length > 0, named, `${what}: “${listed}”, shown as ${shown}`);
+      if (named) assert.ok(shown.startsWith(`${listed} (automatic) (`), `${what}: the save gets “${listed}”, the page shows ${shown}`);
+      else assert.match(shown, /^\(no name: rostrix draws no automatic name for it that a script keeps\) \(/, what);
+      await h.press(tab, 'Remove team 0');
+    }
+  }
+  fs.rmSync(dir, { recursive: true });
+  await tab.close();
+});
+
 test('build: scripts are UTF-8 text for either system, any file name included; the commands carry -u, quoted for cmd or sh', async () => {
   const { tab } = await h.openPage(browser, { height: 2400 });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
