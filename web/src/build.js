@@ -8,6 +8,7 @@
 // it lists come back as text.
 import * as Model from './model.js';
 import * as Tool from './runner.js';
+import { fileKey } from './filename.js';
 
 /** @typedef {import('./model.js').Build} Build */
 /** @typedef {import('./model.js').Slot} Slot */
@@ -111,8 +112,10 @@ export function plan(b) {
 /** @param {Run} r */
 const argv = (r) => ['-u', ...r.options, '-o', r.out, r.task, r.script];
 
-// The names a build writes: none may be the name of an open file, nor
-// may two of them be the same.
+// The names a build writes: none may name an open file, nor may two of
+// them name one file, as Windows and macOS compare names (filename.js).
+// A clash is told with the open file's name as the page lists it: that is
+// the file the command would write over.
 /**
  * What keeps the build's names from being written, or ''.
  * @param {Build} b
@@ -124,10 +127,10 @@ export function outputProblem(b) {
     return 'Give a file name, without “/” and not beginning with “-”.';
   }
   const runs = plan(b);
-  const written = runs.flatMap((r) => [r.out, r.script]);
-  const open = new Set(Model.open().map((f) => f.name));
+  const written = runs.flatMap((r) => [r.out, r.script]).map(fileKey);
+  const open = new Map(Model.open().map((f) => [fileKey(f.name), f.name]));
   const clash = written.find((n) => open.has(n));
-  if (clash) return `“${clash}” is the name of an open file: the command would overwrite it.`;
+  if (clash !== undefined) return `“${open.get(clash)}” is the name of an open file: the command would overwrite it.`;
   if (new Set(written).size !== written.length) return 'Choose another name: the save and its scripts would share a name.';
   return '';
 }
@@ -265,15 +268,31 @@ function trial(what, lines, options = []) {
 // It is the text the tool lists; a unit name holding bytes that are no
 // Shift_JIS gives a name holding their \xHH, which the script then holds as
 // text, so the shown command still makes the downloaded save.
+//
+// Not every name drawn stays the team's name once written in a script: one
+// that begins as a unit's name begins may not (a name column of "-" is no
+// name). The tool draws a dozen names in one run, the team on each line,
+// and the page keeps the first that a script with it as the team's name
+// gives the team back unchanged. When none does, as when the team's only
+// unit has such a name, the team gets no automatic name: its line names
+// none, and the page shows the name the save then gets.
+const DRAWS = 12;
+
 /**
- * The automatic name the tool gives a composed team under `option`.
+ * The automatic name the tool gives a composed team under `option`, as a
+ * script can give it; '' when it gives none that a script keeps.
  * @param {ComposedTeam} team
  * @param {string} option
  * @returns {string}
  */
 export function autoName(team, option) {
-  const [listed] = trial('auto', [vekLine(team, DASH)], [option]).teams;
-  return listed && listed.regular ? listed.name : '';
+  const drawn = trial('auto', Array.from({ length: DRAWS }, () => vekLine(team, DASH)), [option]).teams;
+  const names = new Set(drawn.filter((t) => t.regular && t.name.length).map((t) => t.name));
+  for (const name of names) {
+    const [kept] = trial('auto', [vekLine(team, name)]).teams;
+    if (kept && kept.regular && kept.name === name) return name;
+  }
+  return '';
 }
 
 /**

@@ -3,6 +3,7 @@
 // object, and the history is the list of those objects.
 
 import { digest } from './digest.js';
+import { fileKey } from './filename.js';
 
 /**
  * An open file: the name it was given and the name the page uses, the
@@ -232,24 +233,26 @@ export const OWN = '.page';
 
 // A name to use in scripts and in the tool's directory: control
 // characters would break a script line, "/" names a folder, "-" on the
-// command line is standard input, two open files may not share a name, and
-// none takes the name of the page's own folder.
+// command line is standard input, two open files may not share a name (nor
+// names that Windows or macOS take for one file: the player's copies of
+// both could not lie in one folder), and none takes the name of the page's
+// own folder.
 /**
  * @param {string} name
- * @param {Set<string>} taken
+ * @param {Set<string>} taken the names in use, as fileKey gives them
  */
 function usableName(name, taken) {
   let base = Array.from(name, (ch) => (/** @type {number} */ (ch.codePointAt(0)) < 0x20 || ch === '\x7f' || ch === '/' || ch === '\\' ? '_' : ch)).join('');
   if (['', '.', '..', '-', '--'].includes(base)) base = `file${base}`;
   let candidate = base;
-  for (let n = 2; taken.has(candidate) || candidate === OWN; n++) {
+  for (let n = 2; taken.has(fileKey(candidate)) || candidate === OWN; n++) {
     const dot = base.lastIndexOf('.');
     candidate = dot > 0 ? `${base.slice(0, dot)}-${n}${base.slice(dot)}` : `${base}-${n}`;
   }
   return candidate;
 }
 
-/** @type {Set<string>} the names of the open files */
+/** @type {Set<string>} the names of the open files, as fileKey gives them */
 const taken = new Set();
 /**
  * Opens a file: `given` is its name, `blob` the browser's File (null when
@@ -269,7 +272,7 @@ export function addFile(given, blob, key, facts) {
     verdict: 'unreadable', reasons: '', player: '', teams: [], messages: '', collapsed: false, closed: false, ...facts,
   };
   files.push(file);
-  taken.add(file.name);
+  taken.add(fileKey(file.name));
   if (!byKey.has(file.key)) byKey.set(file.key, []);
   byKey.get(file.key)?.push(file);
   return file;
@@ -299,7 +302,7 @@ export function closeFile(file) {
   history.past = keep(history.past.slice().reverse(), history.now).reverse();
   history.future = keep(history.future.slice().reverse(), history.now).reverse();
   file.closed = true;
-  taken.delete(file.name);
+  taken.delete(fileKey(file.name));
   byKey.set(file.key, (byKey.get(file.key) || []).filter((f) => f !== file));
   file.blob = null;
   release();

@@ -446,7 +446,12 @@ function teamText(t, made) {
     const team = /** @type {ListedTeam} */ (file.teams.find((x) => x.index === t.index));
     return `${teamTitle(team.name)} (${team.player}): team ${t.index} of ${file.name}`;
   }
-  const name = t.name.length ? t.name : t.auto && t.auto.length ? `${t.auto} (automatic)` : '(no name)';
+  // An automatic name of '' is none that a script keeps: the team's line
+  // names none, and the name shown is the one the save gets, as the tool
+  // lists it, with why it is not an automatic one.
+  const unnamed = t.auto === '' && made && made.name.length ? made.name
+    : t.auto === '' ? '(no name: rostrix draws no automatic name for it that a script keeps)' : '(no name)';
+  const name = t.name.length ? t.name : t.auto ? `${t.auto} (automatic)` : unnamed;
   const player = t.player.length ? t.player : 'default player';
   // The cells are those the save really gets, which the repair may have
   // changed, as the tool lists them.

@@ -138,6 +138,50 @@ test('build: an automatic name from a unit name holding a byte that is no Shift_
   await tab.close();
 });
 
+// The team name column of each team `rostrix -u -l` lists for `save`.
+function listedNames(save) {
+  const dir = h.scratchDir({ 'listed.sqd': save });
+  const out = Buffer.from(h.runNative(dir, ['-u', '-l', 'listed.sqd']).stdout).toString('utf8');
+  fs.rmSync(dir, { recursive: true });
+  return out.split('\n').filter(Boolean).map((line) => line.split('\t')[9]);
+}
+
+test('build: the automatic name shown is the name the save gets when a unit\'s name begins with “-”', async () => {
+  const { tab } = await h.openPage(browser, { height: 2400 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-dash-'));
+  const dash = h.withUnitName(fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd')), 0, '-Falcon');
+  fs.writeFileSync(path.join(dir, 'dash.sqd'), dash);
+  await h.loadFiles(tab, [path.join(dir, 'dash.sqd')]);
+  await autoName(tab, '-a4');
+  // The tool draws from a generator started from the clock's second, so
+  // the page's clock is set: the draws are then the same on every run. At
+  // the first of these seconds the first name drawn for the team of three
+  // begins with “-Falcon”; at the second, it does not.
+  const seconds = [1700000000, 1700000001];
+  const cases = [
+    // the units placed [unit, cell], whether the team gets an automatic name
+    [[[0, 4]], false],                    // every name drawn begins with “-”
+    [[[0, 3], [1, 4], [2, 5]], true],     // a name is drawn that does not
+  ];
+  for (const [units, named] of cases) {
+    for (const second of seconds) {
+      const what = `units ${units.map(([u]) => u).join(', ')} at ${second}`;
+      await tab.evaluate((t) => { Date.now = () => t; }, second * 1000);
+      for (const [unit, cell] of units) await h.placeByMouse(tab, 0, unit, cell);
+      await h.press(tab, 'Add composed team');
+      const [shown] = await teamTexts(tab);
+      const { save } = await h.compareWithCommandLine(tab, downloads, { 'dash.sqd': dash });
+      const [listed] = listedNames(save);
+      assert.equal(listed.length > 0, named, `${what}: “${listed}”, shown as ${shown}`);
+      if (named) assert.ok(shown.startsWith(`${listed} (automatic) (`), `${what}: the save gets “${listed}”, the page shows ${shown}`);
+      else assert.match(shown, /^\(no name: rostrix draws no automatic name for it that a script keeps\) \(/, what);
+      await h.press(tab, 'Remove team 0');
+    }
+  }
+  fs.rmSync(dir, { recursive: true });
+  await tab.close();
+});
+
 test('build: scripts are UTF-8 text for either system, any file name included; the commands carry -u, quoted for cmd or sh', async () => {
   const { tab } = await h.openPage(browser, { height: 2400 });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-names-'));
@@ -182,9 +226,17 @@ test('build: scripts are UTF-8 text for either system, any file name included; t
 test('build: a save name the commands cannot use is refused before anything is made', async () => {
   const { tab } = await h.openPage(browser);
   await h.loadSamples(tab);
+  // Saves whose names a save name, or a script's, may meet on Windows or
+  // macOS, which ignore case and how an accent is composed.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-clash-'));
+  const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
+  const open = ['New.sqd', 'café.sqd', 'straße.sqd', 'Iğdır.sqd', 'ＡＢ.sqd', 'Mine-Team-Script.TXT'];
+  open.forEach((name, i) => fs.writeFileSync(path.join(dir, name), h.variant(sky, i)));
+  await h.loadFiles(tab, open.map((name) => path.join(dir, name)));
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   await h.placeByMouse(tab, 2, 0, 4);
   await h.press(tab, 'Add composed team');
+  const openFile = (name) => new RegExp(`^“${name.replace(/\./g, '\\.')}” is the name of an open file: the command would overwrite it\\.$`);
   const cases = [
     // save name, the note (null: accepted)
     ['sky.sqd', /“sky\.sqd” is the name of an open file/],
@@ -192,17 +244,42 @@ test('build: a save name the commands cannot use is refused before anything is m
     ['a/b.sqd', /without “\/”/],
     ['', /Give a file name/],
     ['team 2.sqd', null],
+    // Case, as Windows and macOS ignore it; the note names the open file.
+    ['new.sqd', openFile('New.sqd')],
+    ['NEW.SQD', openFile('New.sqd')],
+    ['New.sqd.', openFile('New.sqd')],              // Windows drops the dot at the end
+    ['ａｂ.sqd', openFile('ＡＢ.sqd')],               // full-width letters have cases too
+    ['ab.sqd', null],                               // but are not ASCII ones
+    // An accent composed or not, as macOS takes them alike.
+    ['cafe\u0301.sqd', openFile('café.sqd')],
+    ['CAFE\u0301.SQD', openFile('café.sqd')],
+    // One character for one: "ß" is not "ss", nor the dotless "ı" an "i".
+    ['strasse.sqd', null],
+    ['STRASSE.SQD', null],
+    ['iğdır.sqd', openFile('Iğdır.sqd')],
+    ['ığdır.sqd', null],
+    // The save's name is free, its team-script's is not.
+    ['mine.sqd', openFile('Mine-Team-Script.TXT')],
   ];
   for (const [name, note] of cases) {
     await tab.$eval('#out-name', (n, v) => { n.value = v; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); }, name);
     const shown = (await h.shownTexts(tab, '#out-name-note')).join('');
+    const refusal = (await h.shownTexts(tab, '#refusal')).join('');
     const disabled = await tab.$eval('#dl-save', (n) => n.disabled);
     if (note) {
       assert.match(shown, note, name);
+      assert.equal(refusal, `Nothing to download: ${shown}`, name);
       assert.ok(disabled, name);
     } else {
-      assert.deepEqual([shown, disabled], ['', false], name);
+      assert.deepEqual([shown, refusal, disabled], ['', '', false], name);
     }
   }
+  // A player who clicks Download the save all the same gets nothing.
+  await tab.$eval('#out-name', (n) => { n.value = 'new.sqd'; n.dispatchEvent(new Event('input')); n.dispatchEvent(new Event('change')); });
+  for (const f of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, f));
+  await h.press(tab, 'Download the save');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.deepEqual(fs.readdirSync(downloads), []);
+  fs.rmSync(dir, { recursive: true });
   await tab.close();
 });

@@ -243,16 +243,21 @@ test('files whose names a script cannot take as they are get names it can; the s
   await h.loadSamples(tab);
   const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
   const ronin = h.variant(fs.readFileSync(path.join(h.samplesDir(), 'ronin.sqd')));
+  // Names that Windows or macOS take for an open file's (case, an accent
+  // composed or not) are taken too: the player's copies share one folder.
   const given = [['knights.sqd', ronin], ['#guild.sqd', h.variant(sky, 1)], ['a\tb.sqd', h.variant(sky, 2)], ['-', h.variant(sky, 3)],
-    ['sky-again.sqd', sky], ['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'))]];
+    ['sky-again.sqd', sky], ['knights.sqd', fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'))],
+    ['SKY.sqd', h.variant(sky, 4)], ['Ro\u0301nin.sqd', h.variant(sky, 5)], ['Rónin.SQD', h.variant(sky, 6)]];
   const loaded = await dropFiles(tab, given);
-  assert.deepEqual([loaded.count, loaded.again], [4, 2]);
+  assert.deepEqual([loaded.count, loaded.again], [7, 2]);
   assert.deepEqual(await h.shownTexts(tab, '#open-note'),
     ['Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd.']);
   const files = await shownFiles(tab);
   assert.deepEqual(files.slice(3).map((f) => [f.name, f.cards.length]),
-    [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3]]);
+    [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3], ['SKY-2.sqd', 3], ['Ro\u0301nin.sqd', 3], ['Rónin-2.SQD', 3]]);
   assert.match(files[3].notes.join(' '), /Opened as “knights-2.sqd”/);
+  assert.match(files[7].notes.join(' '), /Opened as “SKY-2.sqd”: the name “SKY.sqd” is taken/);
+  assert.match(files[9].notes.join(' '), /Opened as “Rónin-2.SQD”: the name “Rónin.SQD” is taken/);
   await h.addWholeTeam(tab, 'knights-2.sqd', '1. Ashigaru');
   await h.addWholeTeam(tab, '#guild.sqd', '2. Scouts');
   await h.addWholeTeam(tab, 'a_b.sqd', '0. Wings');
