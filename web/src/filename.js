@@ -7,20 +7,23 @@
 // write over that file.
 //
 // Case is folded one character at a time, as both systems do: NTFS by its
-// table of capitals, APFS by Unicode's case folding. The fold is the simple
-// one, which maps a character to one character and follows no language:
-// "ß" is not "ss", "İ" (I with a dot) is not "i", and the Turkish dotless
-// "ı" is not "i" either (NTFS and Unicode's folding both keep it apart,
-// though its capital is "I"). Full-width letters fold to full-width letters
-// ("Ａ" is "ａ", as NTFS has it) and never meet the ASCII ones.
+// table of capitals, APFS by Unicode's case folding, which may be the full
+// one: there "ß" folds to "ss". A name either system may take for an open
+// file's is refused, and refusing asks only for another name, so the fold
+// here joins what either joins: a character whose capital is more than one
+// character folds to that capital's lower case ("ß" to "ss", "ﬁ" to "fi").
+// It follows no language: "İ" (I with a dot) is not "i", and the Turkish
+// dotless "ı" is not "i" either (NTFS and Unicode's folding both keep it
+// apart, though its capital is "I"). Full-width letters fold to full-width
+// letters ("Ａ" is "ａ", as NTFS has it) and never meet the ASCII ones.
 //
 // The browser has no case folding of its own but in regular expressions:
 // with the flags "iu" a pattern matches a character exactly when the two
 // fold alike. A character folds to its lower case, or to the lower case of
 // its capital where that is the same letter by the expression's folding
 // ("ſ", the long s, folds to "s"; "ς", the final sigma, to "σ"; "µ", the
-// micro sign, to "μ"); a lower or upper case of more than one character
-// ("ß" has "SS", "İ" has "i" and a dot) is no fold.
+// micro sign, to "μ"); a lower case of more than one character ("İ" has "i"
+// and a dot) is no fold.
 
 /**
  * @param {string} a one character
@@ -35,10 +38,9 @@ const single = (s) => s.length === 1 || (s.length === 2 && /** @type {number} */
 function foldCharacter(c) {
   const lower = c.toLowerCase();
   const capital = c.toUpperCase();
-  if (single(capital)) {
-    const viaCapital = capital.toLowerCase();
-    if (viaCapital !== lower && single(viaCapital) && foldAlike(c, viaCapital)) return viaCapital;
-  }
+  const viaCapital = capital.toLowerCase();
+  if (!single(capital)) return viaCapital;
+  if (viaCapital !== lower && single(viaCapital) && foldAlike(c, viaCapital)) return viaCapital;
   return single(lower) ? lower : c;
 }
 

@@ -253,9 +253,10 @@ test('build: a save name the commands cannot use is refused before anything is m
     // An accent composed or not, as macOS takes them alike.
     ['cafe\u0301.sqd', openFile('café.sqd')],
     ['CAFE\u0301.SQD', openFile('café.sqd')],
-    // One character for one: "ß" is not "ss", nor the dotless "ı" an "i".
-    ['strasse.sqd', null],
-    ['STRASSE.SQD', null],
+    // "ß" may be "ss" on macOS, whose folding may be the full one; the
+    // dotless "ı" is an "i" on neither system.
+    ['strasse.sqd', openFile('straße.sqd')],
+    ['STRASSE.SQD', openFile('straße.sqd')],
     ['iğdır.sqd', openFile('Iğdır.sqd')],
     ['ığdır.sqd', null],
     // The save's name is free, its team-script's is not.
