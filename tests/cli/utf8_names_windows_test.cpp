@@ -61,18 +61,24 @@ int runWide(const std::filesystem::path& dir, const std::wstring& arguments, std
     return static_cast<int>(code & 0xFFu);
 }
 
-// Needs the -u option of the command line: enable it once that is there.
-TEST(Utf8Names, ASaveNamedInAnyLanguageOpensWithU) {
-    TempDir dir;
-    const std::wstring name = L"\u6DF7\u6210 \u90E8\u968A \u00E9.sqd";
+// Writes a save of one team (player Owner) under any name; false when it
+// cannot.
+bool writeSave(const std::filesystem::path& path) {
     SaveBuilder save;
     save.player("Owner").unit(0, "U0", 1);
     save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1);
     const std::vector<std::uint8_t> bytes = save.bytes();
-    std::FILE* file = _wfopen((std::filesystem::path(dir.path()) / name).c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Needs the -u option of the command line: enable it once that is there.
+TEST(Utf8Names, ASaveNamedInAnyLanguageOpensWithU) {
+    TempDir dir;
+    const std::wstring name = L"\u6DF7\u6210 \u90E8\u968A \u00E9.sqd";
+    ASSERT_TRUE(writeSave(std::filesystem::path(dir.path()) / name));
 
     std::string out;
     std::string err;
@@ -95,14 +101,7 @@ TEST(Utf8Names, ACheckLineShowsAPathAsTyped) {
     const std::wstring folder = L"\u30BB\u30FC\u30D6";                  // セーブ
     const std::wstring path = folder + L"\\\u30BD\u30FC\u30C9\u8868.sqd";  // セーブ\ソード表.sqd
     ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(dir.path()) / folder));
-    SaveBuilder save;
-    save.player("Owner").unit(0, "U0", 1);
-    save.team(0, "Alpha", "P1", 1).slot(0, 0, 0, 1);
-    const std::vector<std::uint8_t> bytes = save.bytes();
-    std::FILE* file = _wfopen((std::filesystem::path(dir.path()) / path).c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    ASSERT_TRUE(writeSave(std::filesystem::path(dir.path()) / path));
 
     std::string out;
     std::string err;
