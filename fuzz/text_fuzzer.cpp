@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "support/script_text.h"
-#include "support/shift_jis_text.h"
-#include "support/utf8.h"
+#include "text/script_text.h"
+#include "text/shift_jis_text.h"
+#include "text/utf8.h"
 
 namespace {
 

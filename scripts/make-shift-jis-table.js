@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Makes src/support/shift_jis_table.cpp: the Unicode character of every
+// Makes src/text/shift_jis_table.cpp: the Unicode character of every
 // two-byte Shift_JIS code, as the browser decodes "Shift_JIS", so that the
 // tool and the page read every name alike. Node's TextDecoder('shift_jis')
 // gives the same characters as Chromium's for every two-byte code.
@@ -17,7 +17,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const target = path.join(__dirname, '..', 'src', 'support', 'shift_jis_table.cpp');
+const target = path.join(__dirname, '..', 'src', 'text', 'shift_jis_table.cpp');
 const leadCount = 60;  // 0x81 to 0x9F, then 0xE0 to 0xFC
 const trailCount = 188;  // 0x40 to 0x7E, then 0x80 to 0xFC
 const perLine = 12;
@@ -55,7 +55,7 @@ function source(table) {
     '// Made by scripts/make-shift-jis-table.js from Node\'s TextDecoder(\'shift_jis\'):',
     '// do not edit. One block per lead byte, 188 codes each: trail bytes 0x40',
     '// to 0x7E, then 0x80 to 0xFC. 0 marks a code that stands for no character.',
-    '#include "support/shift_jis_table.h"',
+    '#include "text/shift_jis_table.h"',
     '',
     'namespace rostrix {',
     '',

@@ -54,22 +54,22 @@ mutant src/teams/formation.cpp 's/if (team.vek\[k\] == nullptr || occupied\[team
 # Name widths and Shift_JIS boundaries.
 mutant src/teams/auto_name.cpp 's/kMaxPiece = 8;/kMaxPiece = 6;/' \
   'a piece of an automatic name is at most 8 bytes'
-mutant src/support/shift_jis.h 's/(c >= 0x81 \&\& c <= 0x9F)/(c >= 0x81 \&\& c < 0x9F)/' \
+mutant src/text/shift_jis.h 's/(c >= 0x81 \&\& c <= 0x9F)/(c >= 0x81 \&\& c < 0x9F)/' \
   '0x9F is the last lead byte of the first Shift_JIS range'
-mutant src/support/shift_jis.h 's/(c >= 0xE0 \&\& c <= 0xFC)/(c > 0xE0 \&\& c <= 0xFC)/' \
+mutant src/text/shift_jis.h 's/(c >= 0xE0 \&\& c <= 0xFC)/(c > 0xE0 \&\& c <= 0xFC)/' \
   '0xE0 is the first lead byte of the second Shift_JIS range'
-mutant src/support/shift_jis.cpp 's/if (used + width > limit || used + width > length) break;/if (used + width > limit) break;/' \
+mutant src/text/shift_jis.cpp 's/if (used + width > limit || used + width > length) break;/if (used + width > limit) break;/' \
   'a lead byte followed by the terminator is no character'
 mutant src/sqd/image.cpp 's/    if (length <= width) {/    if (true) {/' \
   'a name given in a vek-script is cut between characters, never inside one'
 # Names between Shift_JIS and UTF-8, and scripts by their byte order mark.
-mutant src/support/shift_jis_code.cpp 's/return {0, trail < 0x80 ? 1u : 2u, false};/return {0, 2, false};/' \
+mutant src/text/shift_jis_code.cpp 's/return {0, trail < 0x80 ? 1u : 2u, false};/return {0, 2, false};/' \
   'after a lead byte that makes no character, an ASCII byte is a character of its own'
-mutant src/support/shift_jis_code.cpp 's/constexpr std::size_t kUnwrittenFirst = 8272;/constexpr std::size_t kUnwrittenFirst = 8460;/' \
+mutant src/text/shift_jis_code.cpp 's/constexpr std::size_t kUnwrittenFirst = 8272;/constexpr std::size_t kUnwrittenFirst = 8460;/' \
   'the NEC-selected rows yield to the IBM rows when a name is written'
-mutant src/support/script_text.cpp 's/if (!isHighSurrogate(unit)) return unit;/return unit;/' \
+mutant src/text/script_text.cpp 's/if (!isHighSurrogate(unit)) return unit;/return unit;/' \
   'a surrogate pair of a UTF-16 script is one character'
-mutant src/support/script_text.cpp 's/        d.pendingCount = 0;/        d.pendingCount = 3;/' \
+mutant src/text/script_text.cpp 's/        d.pendingCount = 0;/        d.pendingCount = 3;/' \
   'a UTF-8 byte order mark is dropped from the script'
 # The checksum and the date stamp.
 mutant src/sqd/writer.cpp 's/    std::size_t i = 0;/    std::size_t i = 1;/' \
@@ -184,9 +184,9 @@ mutant src/teams/assembly.cpp 's/frame.utf8Script = utf8Text != 0 || isUtf8Scrip
   'a script that begins with a byte order mark is UTF-8 text without -u'
 mutant src/teams/vek_script.cpp 's/copyNameField(team.name, name.c_str(), kTeamNameSize);/copyNameField(team.name, nameColumn, kTeamNameSize);/' \
   'a team name goes into the save converted to Shift_JIS, and is cut to its field after that'
-mutant src/support/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(text)) {/if (isNonAsciiUtf8(text)) {/' \
+mutant src/text/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(text)) {/if (isNonAsciiUtf8(text)) {/' \
   'UTF-8 that is Shift_JIS too stands in a script read as bytes'
-mutant src/support/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
+mutant src/text/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
   'after -u a backslash of a player name still shows escaped in a check line'
 
 # ---------------------------------------------------------------------------

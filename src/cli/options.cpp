@@ -6,7 +6,7 @@
 #include "cli/texts.h"
 #include "platform/platform.h"
 #include "support/messages.h"
-#include "support/name_text.h"
+#include "text/name_text.h"
 #include "support/write_errors.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"

@@ -11,7 +11,7 @@
 #include "sqd/cache.h"
 #include "sqd/load_buffer.h"
 #include "support/messages.h"
-#include "support/name_text.h"
+#include "text/name_text.h"
 #include "support/write_errors.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"

@@ -7,7 +7,7 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
-#include "support/name_text.h"
+#include "text/name_text.h"
 
 namespace rostrix {
 

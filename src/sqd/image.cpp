@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "support/shift_jis.h"
+#include "text/shift_jis.h"
 
 namespace rostrix {
 

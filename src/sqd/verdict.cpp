@@ -8,17 +8,12 @@
 #include "sqd/layout.h"
 #include "sqd/writer.h"
 #include "support/le_bytes.h"
-#include "support/shift_jis.h"
+#include "text/escape.h"
+#include "text/shift_jis.h"
 
 namespace rostrix {
 
 namespace {
-
-void appendEscape(std::string& text, unsigned char c) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    text += hex;
-}
 
 // `count` bytes as a line of text can carry them: each byte that `plain`
 // refuses is written \xHH.
@@ -28,7 +23,7 @@ std::string escaped(const unsigned char* bytes, std::size_t count, bool (*plain)
         if (plain(bytes[i])) {
             text += static_cast<char>(bytes[i]);
         } else {
-            appendEscape(text, bytes[i]);
+            appendByteEscape(text, bytes[i]);
         }
     }
     return text;
@@ -69,7 +64,7 @@ std::string playerName(const unsigned char* bytes) {
             continue;
         }
         if (c < 0x20 || c == 0x7F || c == '\\' || isLeadByte(c)) {
-            appendEscape(text, c);
+            appendByteEscape(text, c);
         } else {
             text += static_cast<char>(c);
         }

@@ -13,10 +13,10 @@
 #include "sqd/reader.h"
 #include "sqd/writer.h"
 #include "support/messages.h"
-#include "support/name_text.h"
-#include "support/script_encoding.h"
-#include "support/script_text.h"
-#include "support/utf8.h"
+#include "text/name_text.h"
+#include "text/script_encoding.h"
+#include "text/script_text.h"
+#include "text/utf8.h"
 
 namespace rostrix {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "support/shift_jis.h"
+#include "text/shift_jis.h"
 #include "teams/random.h"
 
 namespace rostrix {

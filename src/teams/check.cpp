@@ -8,8 +8,9 @@
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "sqd/verdict.h"
-#include "support/name_text.h"
+#include "text/name_text.h"
 #include "support/write_errors.h"
+#include "text/escape.h"
 #include "teams/file_frame.h"
 
 namespace rostrix {
@@ -29,9 +30,7 @@ std::string linePath(const char* path) {
         const std::size_t length = platform::pathCharacterLength(p);
         const auto c = static_cast<unsigned char>(*p);
         if (length == 1 && (c < 0x20 || c == 0x7F || (c == '\\' && escapeBackslash))) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            text += hex;
+            appendByteEscape(text, c);
         } else {
             text.append(p, length);
         }

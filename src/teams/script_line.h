@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "support/script_text.h"
+#include "text/script_text.h"
 
 namespace rostrix {
 

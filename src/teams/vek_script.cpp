@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "sqd/cache.h"
-#include "support/name_text.h"
+#include "text/name_text.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"

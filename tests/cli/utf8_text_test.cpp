@@ -14,7 +14,7 @@
 #include "fixtures/save_digest.h"
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
-#include "support/shift_jis_text.h"
+#include "text/shift_jis_text.h"
 
 namespace rostrix {
 namespace {

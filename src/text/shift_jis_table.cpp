@@ -1,7 +1,7 @@
 // Made by scripts/make-shift-jis-table.js from Node's TextDecoder('shift_jis'):
 // do not edit. One block per lead byte, 188 codes each: trail bytes 0x40
 // to 0x7E, then 0x80 to 0xFC. 0 marks a code that stands for no character.
-#include "support/shift_jis_table.h"
+#include "text/shift_jis_table.h"
 
 namespace rostrix {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixtures/tool_state.h"
-#include "support/script_text.h"
+#include "text/script_text.h"
 
 namespace rostrix {
 

@@ -1,4 +1,4 @@
-#include "support/shift_jis.h"
+#include "text/shift_jis.h"
 
 namespace rostrix {
 

@@ -1,12 +1,12 @@
-#include "support/name_text.h"
+#include "text/name_text.h"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
-#include "support/shift_jis_code.h"
-#include "support/shift_jis_text.h"
-#include "support/utf8.h"
+#include "text/escape.h"
+#include "text/shift_jis_code.h"
+#include "text/shift_jis_text.h"
+#include "text/utf8.h"
 
 namespace rostrix {
 
@@ -19,12 +19,6 @@ std::string_view fieldOf(const char* field, std::size_t width) {
     std::size_t n = 0;
     while (n < width && field[n] != '\0') ++n;
     return {field, n};
-}
-
-void appendEscape(std::string& out, unsigned char c) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    out += hex;
 }
 
 }  // namespace
@@ -42,7 +36,7 @@ std::string checkedPlayerName(const char* field, std::size_t width) {
         if (c.valid && c.code >= 0x20 && (c.code < 0x7F || c.code > 0x9F) && c.code != '\\') {
             appendUtf8(out, c.code);
         } else {
-            for (std::size_t i = 0; i < c.length; ++i) appendEscape(out, static_cast<unsigned char>(name[pos + i]));
+            for (std::size_t i = 0; i < c.length; ++i) appendByteEscape(out, static_cast<unsigned char>(name[pos + i]));
         }
         pos += c.length;
     }
@@ -65,7 +59,7 @@ std::string scriptName(std::string& text, bool utf8Script, const char* what) {
     }
     if (!gap->isUtf8) {
         std::string reason = std::string("the ") + what + " holds the byte ";
-        appendEscape(reason, static_cast<unsigned char>(text[gap->offset]));
+        appendByteEscape(reason, static_cast<unsigned char>(text[gap->offset]));
         return reason + ", which is not UTF-8";
     }
     return std::string("the ") + what + " holds " + text.substr(gap->offset, gap->length) + " (" +

@@ -1,6 +1,6 @@
-#include "support/script_text.h"
+#include "text/script_text.h"
 
-#include "support/utf8.h"
+#include "text/utf8.h"
 
 namespace rostrix {
 

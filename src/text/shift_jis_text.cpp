@@ -1,12 +1,12 @@
-#include "support/shift_jis_text.h"
+#include "text/shift_jis_text.h"
 
-#include "support/shift_jis_code.h"
-#include "support/utf8.h"
+#include "text/escape.h"
+#include "text/shift_jis_code.h"
+#include "text/utf8.h"
 
 namespace rostrix {
 
 std::string shiftJisToUtf8(std::string_view bytes) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
     for (std::size_t pos = 0; pos < bytes.size();) {
@@ -14,12 +14,7 @@ std::string shiftJisToUtf8(std::string_view bytes) {
         if (c.valid) {
             appendUtf8(out, c.code);
         } else {
-            for (std::size_t i = 0; i < c.length; ++i) {
-                const auto byte = static_cast<unsigned char>(bytes[pos + i]);
-                out += "\\x";
-                out += kHexDigits[byte >> 4];
-                out += kHexDigits[byte & 0xF];
-            }
+            for (std::size_t i = 0; i < c.length; ++i) appendByteEscape(out, static_cast<unsigned char>(bytes[pos + i]));
         }
         pos += c.length;
     }

@@ -1,7 +1,7 @@
-#include "support/script_encoding.h"
+#include "text/script_encoding.h"
 
-#include "support/shift_jis_text.h"
-#include "support/utf8.h"
+#include "text/shift_jis_text.h"
+#include "text/utf8.h"
 
 namespace rostrix {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/shift_jis.h"
-#include "support/shift_jis_code.h"
+#include "text/shift_jis.h"
+#include "text/shift_jis_code.h"
 
 namespace rostrix {
 

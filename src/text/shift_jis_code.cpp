@@ -1,12 +1,12 @@
-#include "support/shift_jis_code.h"
+#include "text/shift_jis_code.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "support/shift_jis.h"
-#include "support/shift_jis_table.h"
+#include "text/shift_jis.h"
+#include "text/shift_jis_table.h"
 
 namespace rostrix {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sqd/image.h"
-#include "support/shift_jis_text.h"
+#include "text/shift_jis_text.h"
 
 namespace rostrix {
 
