@@ -184,6 +184,10 @@ mutant src/teams/assembly.cpp 's/frame.utf8Script = utf8Text != 0 || isUtf8Scrip
   'a script that begins with a byte order mark is UTF-8 text without -u'
 mutant src/teams/vek_script.cpp 's/copyNameField(team.name, name.c_str(), kTeamNameSize);/copyNameField(team.name, nameColumn, kTeamNameSize);/' \
   'a team name goes into the save converted to Shift_JIS, and is cut to its field after that'
+mutant src/text/script_encoding.cpp 's/        if (c.length >= 3) wideCharacter_ = true;/        if (c.length >= 2) wideCharacter_ = true;/' \
+  'a script whose only characters beyond ASCII are two-byte UTF-8 (Shift_JIS half-width katakana) is read as Shift_JIS'
+mutant src/text/script_encoding.cpp 's/            notUtf8_ = true;/            ;/' \
+  'a script with a field that is no UTF-8 is not UTF-8 text'
 mutant src/text/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(text)) {/if (isNonAsciiUtf8(text)) {/' \
   'UTF-8 that is Shift_JIS too stands in a script read as bytes'
 mutant src/text/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
