@@ -88,6 +88,12 @@ FileKind fileKind(const char* path);
 // examined.
 bool sameFile(const char* path, std::FILE* stream);
 
+// Whether the paths `a` and `b` name the very same file (on the same device,
+// however either is spelled or linked: another name, a symbolic or hard link,
+// and on Windows another case or a short name); false when either names
+// nothing or cannot be examined.
+bool sameFile(const char* a, const char* b);
+
 // The file a path finally names once every symbolic link is followed, so that
 // a link's target is replaced and the link stays; the path itself when it
 // cannot be resolved.
@@ -160,6 +166,8 @@ public:
     void abandon();
 
 private:
+    // Holds the ending signals until letSignalsIn.
+    void holdSignals();
     // The closed file is removed (when `remove`) and no longer armed.
     void end(bool remove);
 
@@ -167,7 +175,7 @@ private:
     std::string target_;
     std::string name_;    // the file's name, as the system's calls take it
     bool beside_ = false;  // the file lies beside the target, and may take its place
-    bool holding_ = false;  // the ending signals are held for a kept copy
+    bool holding_ = false;  // the ending signals are held: while the target is put in place, and for a kept copy
     std::string kept_;
 };
 
@@ -215,11 +223,5 @@ int processExitStatus(int status);
 // Where a user of this system finds every format and message: the last line
 // of --help.
 const char* manualNote();
-
-// Whether the paths `a` and `b` name the very same file (on the same device,
-// however either is spelled or linked: another name, a symbolic or hard link,
-// and on Windows another case or a short name); false when either names
-// nothing or cannot be examined.
-bool sameFile(const char* a, const char* b);
 
 }  // namespace rostrix::platform

@@ -64,6 +64,13 @@ bool sameFile(const char* path, std::FILE* stream) {
     return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+bool sameFile(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string resolveLinks(const char* path) {
     // Only the links at the end of the path are followed: the folders on the
     // way stay as they were named, so that a path the user may reach is never
@@ -199,17 +206,25 @@ int createUnique(const std::string& prefix, mode_t mode, std::string* name) {
     return -1;
 }
 
-// The stream over a descriptor createUnique made; null, with errno set and
-// the file removed and disarmed, on failure.
-std::FILE* streamOver(int fd, bool binary, const std::string& name) {
+// Closes and removes a file createUnique made, and disarms its removal;
+// errno stays as it was.
+void discardUnique(int fd, const std::string& made) {
+    const int error = errno;
+    close(fd);
+    unlink(made.c_str());
+    disarmRemoval();
+    errno = error;
+}
+
+// The stream over a descriptor createUnique made, its name in *name; null,
+// with errno set and the file discarded, on failure.
+std::FILE* streamOver(int fd, bool binary, const std::string& made, std::string* name) {
     std::FILE* stream = fdopen(fd, binary ? "w+b" : "w+");
     if (stream == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(name.c_str());
-        disarmRemoval();
-        errno = error;
+        discardUnique(fd, made);
+        return nullptr;
     }
+    *name = made;
     return stream;
 }
 
@@ -238,17 +253,11 @@ std::FILE* createBeside(const std::string& target, bool binary, std::string* nam
             errno = 0;
         }
         if (fchmod(fd, status.st_mode & 07777) != 0) {
-            const int error = errno;
-            close(fd);
-            unlink(made.c_str());
-            disarmRemoval();
-            errno = error;
+            discardUnique(fd, made);
             return nullptr;
         }
     }
-    std::FILE* stream = streamOver(fd, binary, made);
-    if (stream != nullptr) *name = made;
-    return stream;
+    return streamOver(fd, binary, made, name);
 }
 
 std::FILE* createSpool(bool binary, std::string* name) {
@@ -258,10 +267,7 @@ std::FILE* createSpool(bool binary, std::string* name) {
     prefix += "rostrix-";
     std::string made;
     const int fd = createUnique(prefix, 0600, &made);
-    if (fd == -1) return nullptr;
-    std::FILE* stream = streamOver(fd, binary, made);
-    if (stream != nullptr) *name = made;
-    return stream;
+    return fd == -1 ? nullptr : streamOver(fd, binary, made, name);
 }
 
 std::string shownName(const std::string& name) { return name; }
@@ -389,12 +395,5 @@ bool pathsAreText() { return false; }
 int processExitStatus(int status) { return status; }
 
 const char* manualNote() { return "The manual page (man rostrix) has every format and message.\n"; }
-
-bool sameFile(const char* a, const char* b) {
-    struct stat first;
-    struct stat second;
-    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 }  // namespace rostrix::platform

@@ -232,24 +232,40 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
            GetFileInformationByHandle(handle, info) != 0;
 }
 
+// Which file `path` names: opened asking for no access and allowing every
+// sharing, so that no one who holds the file is disturbed.
+bool identifyPath(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    std::wstring wide;
+    if (!toWide(path, &wide)) return false;
+    const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool known = identify(handle, info);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known;
+}
+
+// A file's volume and index stand for it whatever the path: another case, a
+// short name, a hard or symbolic link all reach the same pair.
+bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 bool sameFile(const char* path, std::FILE* stream) {
     const int fd = _fileno(stream);
     if (fd < 0) return false;
     BY_HANDLE_FILE_INFORMATION opened;
-    if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &opened)) return false;
-    std::wstring wide;
-    if (!toWide(path, &wide)) return false;
-    // No access asked and every sharing allowed: this disturbs no one who
-    // holds the file.
-    const HANDLE named = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = identify(named, &info);
-    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
-    return known && info.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
-           info.nFileIndexHigh == opened.nFileIndexHigh && info.nFileIndexLow == opened.nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION named;
+    return identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &opened) && identifyPath(path, &named) &&
+           sameIdentity(named, opened);
+}
+
+bool sameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return identifyPath(a, &first) && identifyPath(b, &second) && sameIdentity(first, second);
 }
 
 // The path as given: replacing a file by renaming on Windows replaces a
@@ -667,32 +683,6 @@ int processExitStatus(int status) { return status < 0 ? 255 : status; }
 const char* manualNote() {
     return "README.txt, beside rostrix.exe, shows how to use it; the docs folder of the\n"
            "source release has every format and message.\n";
-}
-
-namespace {
-
-// Which file `path` names: opened asking for no access and allowing every
-// sharing, so that no one who holds the file is disturbed.
-bool identifyPath(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    std::wstring wide;
-    if (!toWide(path, &wide)) return false;
-    const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const bool known = identify(handle, info);
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    return known;
-}
-
-}  // namespace
-
-// A file's volume and index stand for it whatever the path: another case, a
-// short name, a hard or symbolic link all reach the same pair.
-bool sameFile(const char* a, const char* b) {
-    BY_HANDLE_FILE_INFORMATION first;
-    BY_HANDLE_FILE_INFORMATION second;
-    return identifyPath(a, &first) && identifyPath(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace rostrix::platform

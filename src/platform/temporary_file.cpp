@@ -138,8 +138,7 @@ int TemporaryFile::commit(ReplaceFailure* failure) {
             end(true);
             return error;
         }
-        holdEndingSignals();
-        holding_ = true;
+        holdSignals();
         error = replaceFile(name_, target_);
         if (error == 0) {
             // It has just taken the target's place.
@@ -159,8 +158,7 @@ int TemporaryFile::commit(ReplaceFailure* failure) {
             return error;
         }
     } else {
-        holdEndingSignals();
-        holding_ = true;
+        holdSignals();
     }
     bool touched = false;
     error = writeInPlace(content, target_, &touched);
@@ -179,6 +177,11 @@ int TemporaryFile::commit(ReplaceFailure* failure) {
     end(true);
     letSignalsIn();
     return error;
+}
+
+void TemporaryFile::holdSignals() {
+    holdEndingSignals();
+    holding_ = true;
 }
 
 void TemporaryFile::letSignalsIn() {

@@ -122,14 +122,13 @@ ScriptVerdict judgeScript(const AssemblyTask& task, const ScriptLines& lines, bo
         const std::size_t length = std::strlen(text);
         at += length + 1;
         if (isSkippedLine(text)) continue;
-        // The fields as nextField splits them, without cutting the line.
+        // The fields as the line's handler will have them, from a copy: the
+        // line itself is cut into fields only when it is handled.
+        std::string line(text, length);
+        FieldCursor fields{line.data()};
         int column = 0;
-        for (std::size_t pos = 0; pos < length;) {
-            while (pos < length && isFieldDelimiter(text[pos])) ++pos;
-            if (pos == length) break;
-            const std::size_t begin = pos;
-            while (pos < length && !isFieldDelimiter(text[pos])) ++pos;
-            const std::string_view field(text + begin, pos - begin);
+        for (const char* next = nextField(fields); next != nullptr; next = nextField(fields)) {
+            const std::string_view field(next);
             const TextField kind = task.textField(column++, field);
             if (kind == TextField::None || (kind == TextField::Path && !pathsAreText)) continue;
             if (!utf8Script) {

@@ -50,15 +50,21 @@ void closeLineReader(LineReader& reader) {
     reader.capacity = 0;
 }
 
+namespace {
+
+bool isDelimiter(char c) { return c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
 const char* nextField(FieldCursor& cursor) {
     char* p = cursor.rest;
-    while (isFieldDelimiter(*p)) ++p;
+    while (isDelimiter(*p)) ++p;
     if (*p == '\0') {
         cursor.rest = p;
         return nullptr;
     }
     char* field = p;
-    while (*p != '\0' && !isFieldDelimiter(*p)) ++p;
+    while (*p != '\0' && !isDelimiter(*p)) ++p;
     if (*p != '\0') *p++ = '\0';
     cursor.rest = p;
     return field;

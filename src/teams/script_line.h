@@ -28,9 +28,6 @@ LineReader openLineReader(std::FILE* stream);
 bool readScriptLine(LineReader& reader);
 void closeLineReader(LineReader& reader);
 
-// The bytes that separate a line's fields.
-inline bool isFieldDelimiter(char c) { return c == '\t' || c == '\r' || c == '\n'; }
-
 // Walks the fields of one line in place: delimiters before a field are
 // passed over and a run of them is one separator, so no field is empty.
 struct FieldCursor {

@@ -210,6 +210,13 @@ protected:
         return stamped(readFileBytes(reference.file("made.sqd")));
     }
 
+    // Others (the user nobody) may pass through the scratch folders, not
+    // list them.
+    void letOthersThrough() const {
+        fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+        fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    }
+
     std::string err() const { return fileText(io_.file("err")); }
     std::string out() const { return fileText(io_.file("stdout")); }
 
@@ -662,9 +669,7 @@ TEST_F(SafeOutput, ASaveIsEditedInPlaceWhereverItLiesAndKeptWholeOtherwise) {
     };
     const std::vector<std::uint8_t> old = source().bytes();
     const std::string made = swappedSave();
-    // Others may pass through the scratch folders, not list them.
-    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    letOthersThrough();
 
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
@@ -838,8 +843,7 @@ TEST_F(SafeOutput, ASaveThatCanNeitherBeReplacedNorWrittenOverIsKept) {
     if (!nobodyCanRunTheTool()) GTEST_SKIP() << "the user nobody cannot reach the tool's folder";
     // A sticky group folder, where only the save's owner may replace it; the
     // save becomes read-only while the run reads its script.
-    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    letOthersThrough();
     const std::string place = dir_.file("sticky");
     fs::create_directory(place);
     ASSERT_EQ(::chown(place.c_str(), 0, 65534), 0);
@@ -990,8 +994,7 @@ TEST_F(SafeOutput, NoSignalNorFailingWriteCutsASaveWrittenOverInPlace) {
     if (strace.empty()) GTEST_SKIP() << why;
     const std::vector<std::uint8_t> old = source().bytes();
     const std::string made = swappedSave();
-    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    letOthersThrough();
     const std::string logs = dir_.file("logs");
     fs::create_directory(logs);
     fs::permissions(logs, fs::perms::all);
@@ -1119,8 +1122,7 @@ TEST_F(SafeOutput, AnotherUsersFileInAProtectedStickyFolderIsWrittenOver) {
     // folder may be opened with O_CREAT, even where it may be written.
     const KernelSetting protectedRegular("/proc/sys/fs/protected_regular", "1");
     if (!protectedRegular.set()) GTEST_SKIP() << "fs.protected_regular cannot be set here";
-    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    fs::permissions(io_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    letOthersThrough();
     const std::string place = dir_.file("shared");
     fs::create_directory(place);
     ASSERT_EQ(::chmod(place.c_str(), 01777), 0);
