@@ -15,7 +15,9 @@
 //   included): its proportional set size (Pss, from /proc/PID/smaps_rollup)
 //   once the files are open.
 // A measurement, not a test: it prints each round, the medians and the load
-// of the machine while it ran.
+// of the machine while it ran. ROSTRIX_BENCH_THROTTLE=4 slows the page's main
+// thread four times, as a cheap laptop runs it (its workers and the floor are
+// not slowed).
 // Usage: scripts/web.sh --bench
 'use strict';
 const fs = require('fs');
@@ -25,6 +27,7 @@ const h = require('./tests/harness');
 
 const COUNTS = (process.env.ROSTRIX_BENCH_COUNTS || '100,1000').split(',').map(Number);
 const ROUNDS = Number(process.env.ROSTRIX_BENCH_ROUNDS) || 3;
+const THROTTLE = Number(process.env.ROSTRIX_BENCH_THROTTLE) || 1;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(0)} ms`;
 const sleep = (t) => new Promise((r) => setTimeout(r, t));
@@ -129,6 +132,7 @@ async function interactions(tab, names) {
 
 async function round(browser, files) {
   const { tab } = await h.openPage(browser, { width: 1440, height: 900 });
+  if (THROTTLE > 1) await (await tab.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
   let pids = [];
   for (let n = 0; n < 50 && !pids.length; n++) { pids = pageRenderers(browser); if (!pids.length) await sleep(100); }
   const measured = tab.evaluate(() => new Promise((resolve) => {
@@ -167,7 +171,7 @@ const load = () => os.loadavg().map((x) => x.toFixed(2)).join(' ');
 (async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rostrix-bench-'));
   const browser = await h.launch();
-  console.log(`load average at the start: ${load()} (${os.cpus().length} cores)`);
+  console.log(`load average at the start: ${load()} (${os.cpus().length} cores)${THROTTLE > 1 ? `, main thread slowed ${THROTTLE}x` : ''}`);
   try {
     for (const count of COUNTS) {
       // Saves with names and bytes of their own, made from the three samples.
