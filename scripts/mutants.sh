@@ -93,7 +93,7 @@ mutant src/cli/run.cpp 's/                    if (verdict != 0) fellShort = true
   'a check that finds a file wanting exits with status 1'
 mutant src/cli/run.cpp 's/                if (status > 0) fellShort = true;/                ;/' \
   'a listing that could not read a file exits with status 1'
-mutant src/teams/check.cpp "s/if (c < 0x20 || c == 0x7F || c == '\\\\\\\\') {/if (c < 0x20 || c == 0x7F) {/" \
+mutant src/teams/check.cpp 's/    const bool escapeBackslash = !platform::backslashSeparatesFolders();/    const bool escapeBackslash = false;/' \
   'a backslash in the path of a check line is written \\x5C'
 mutant src/sqd/verdict.cpp "s/ || c == '\\\\\\\\' || isLeadByte(c)) {/ || isLeadByte(c)) {/" \
   'a backslash standing alone in the player of a check line is written \\x5C'
@@ -131,7 +131,7 @@ mutant src/platform/temporary_file.cpp 's/        if (fileKind(target.c_str()) =
   'an output that can never be made is refused before the run starts, and leaves nothing'
 mutant src/platform/platform_posix.cpp 's/bool canWriteExisting(const char\* path) { return access(path, W_OK) == 0; }/bool canWriteExisting(const char* path) { std::FILE* f = std::fopen(path, "ab"); if (f) std::fclose(f); return f != nullptr; }/' \
   'an existing output is checked without O_CREAT, which fs.protected_regular refuses in a sticky folder'
-mutant src/platform/temporary_file.cpp '0,/        holdEndingSignals();/s//        ;/' \
+mutant src/platform/temporary_file.cpp 's/^    holdEndingSignals();$/    ;/' \
   'an ending signal waits until a save written over in place is whole'
 mutant src/platform/temporary_file.cpp 's/    if (error != 0 \&\& touched) {/    if (false) {/' \
   'a failed in-place write keeps the whole new content and names it'
