@@ -367,7 +367,10 @@ void waitOutHeldSignals() {}
 void installEndingHandlers(void (*handler)(int), void (*)()) {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        // Only a signal that would end the process as it stands is taken: one
+        // the process ignores stays ignored, and one a host of the tool handles
+        // (a test driver's alarm) stays the host's.
+        if (previousActions[i].sa_handler != SIG_DFL || (previousActions[i].sa_flags & SA_SIGINFO) != 0) continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = handler;

@@ -637,7 +637,10 @@ void waitOutHeldSignals() {
 void installEndingHandlers(void (*handler)(int), void (*cleanup)()) {
     for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
         previousHandlers[i] = std::signal(kEndingSignals[i], handler);
-        if (previousHandlers[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
+        // Only a signal that would end the process as it stands is taken.
+        if (previousHandlers[i] != SIG_DFL && previousHandlers[i] != SIG_ERR) {
+            std::signal(kEndingSignals[i], previousHandlers[i]);
+        }
     }
     consoleCleanup = cleanup;
     // Added once and never taken off: the system calls the console's handlers

@@ -78,7 +78,8 @@ void removeFileNow(const char* name);
 
 // Sends the signals that end the process early (interrupt, termination, and
 // what else the system has) to `handler`, remembering how they were handled;
-// a signal the process ignores stays ignored. Where the system ends a process
+// a signal the process ignores, or handles itself (a program that runs the
+// tool in-process), stays as it was. Where the system ends a process
 // in other ways that can still be heard (the console window closed, logoff,
 // shutdown on Windows), `cleanup` is called then.
 void installEndingHandlers(void (*handler)(int), void (*cleanup)());

@@ -567,7 +567,9 @@ export function build(b, result, ui) {
   else limits.textContent = `rostrix refuses this build: ${result.why}`;
 
   for (const r of result.runs) {
-    const problem = Build.commandProblem(r, ui.system);
+    // A name the page refuses gets no command either: run by hand, it would
+    // write over the open file the note names.
+    const problem = result.problem ? `No command: ${result.problem}` : Build.commandProblem(r, ui.system);
     commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : commandLine(Build.command(r, ui.system), result.runs.length > 1 ? commands.childElementCount + 1 : 0));
     scripts.append(el('h4', { text: r.script }),
       el('pre', { class: 'script', tabindex: '0', 'aria-label': `Script ${r.script}`, text: Build.text(r.lines) }));

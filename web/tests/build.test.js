@@ -267,12 +267,17 @@ test('build: a save name the commands cannot use is refused before anything is m
     const shown = (await h.shownTexts(tab, '#out-name-note')).join('');
     const refusal = (await h.shownTexts(tab, '#refusal')).join('');
     const disabled = await tab.$eval('#dl-save', (n) => n.disabled);
+    const commands = await h.shownTexts(tab, '#commands code');
     if (note) {
       assert.match(shown, note, name);
       assert.equal(refusal, `Nothing to download: ${shown}`, name);
       assert.ok(disabled, name);
+      // Nor a command that would write over the file.
+      assert.deepEqual(commands, [], name);
+      assert.match((await h.shownTexts(tab, '#commands .note')).join(), /^No command: /, name);
     } else {
       assert.deepEqual([shown, refusal, disabled], ['', '', false], name);
+      assert.ok(commands.length > 0, name);
     }
   }
   // A player who clicks Download the save all the same gets nothing.
