@@ -1,6 +1,7 @@
 #include "cli/input_output.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "support/messages.h"
@@ -40,8 +41,9 @@ bool outputApartFromInputs(const CommandLine& line, int argc, char** argv, const
             break;
     }
     if (!read) return true;
-    messagef("fail to write %s : it is one of the files this run reads\n",
-             platform::shownPath(line.outputPath).c_str());
+    const std::string shown = platform::shownPath(line.outputPath);
+    say(Note("output-is-input").string("path", shown), "fail to write %s : it is one of the files this run reads\n",
+        shown.c_str());
     return false;
 }
 

@@ -1,16 +1,21 @@
 #include <cstdio>
 
+#include "cli/option_table.h"
 #include "cli/run.h"
 #include "cli/texts.h"
-#include "cli/utf8_request.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
     // Before anything is opened: a closed standard stream must not lend its
     // descriptor to a save file.
     rostrix::platform::reserveStandardDescriptors();
-    // Before the options are read: with -u the arguments may be taken again.
-    if (rostrix::asksForUtf8Text(argc, argv)) rostrix::platform::useUtf8Text(&argc, &argv);
+    // Before the options are read: with -u the arguments may be taken again,
+    // and with --json every message is UTF-8 text.
+    if (rostrix::asksFor(argc, argv, rostrix::Option::Utf8)) {
+        rostrix::platform::useUtf8Text(&argc, &argv);
+    } else if (rostrix::asksFor(argc, argv, rostrix::Option::Json)) {
+        rostrix::platform::useUtf8Messages();
+    }
     const int status = rostrix::runRostrix(argc, argv, {stdin, stdout, stderr});
     // Double-clicked, the tool has a console window of its own, which would
     // close before the usage could be read: say what the tool is and wait.

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "cli/option_table.h"
 #include "cli/texts.h"
 #include "platform/platform.h"
 #include "support/messages.h"
@@ -32,74 +34,74 @@ ParseOutcome parseOptions(int argc, char** argv, const StandardStreams& streams,
     line.scriptStream = streams.in;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (is(argument, "-v") || is(argument, "--version")) {
-            printVersion(streams.out);
-            *exitStatus = finishText(streams);
-            return ParseOutcome::Exit;
+        const OptionForm* form = findOption(argument);
+        if (form == nullptr) {
+            const std::string shown = platform::shownPath(argument);
+            say(Note("illegal-argument").string("argument", shown), "[%s] is illegal argument. ignored.\n",
+                shown.c_str());
+            continue;
         }
-        if (is(argument, "-h") || is(argument, "-?") || is(argument, "--help")) {
-            if (is(argument, "--help")) {
-                printHelp(streams.out);
-            } else {
-                printUsage(streams.out);
-            }
-            *exitStatus = finishText(streams);
-            return ParseOutcome::Exit;
-        }
-        if (is(argument, "-V")) {
-            verbose = 1;
-        } else if (is(argument, "-e")) {
-            msgStream = streams.out;
-        } else if (is(argument, "-u") || is(argument, "--utf8")) {
-            utf8Text = 1;
-        } else if (is(argument, "-a") || is(argument, "-a4")) {
-            autoNameChars = 4;
-        } else if (is(argument, "-a3")) {
-            autoNameChars = 3;
-        } else if (is(argument, "-a2")) {
-            autoNameChars = 2;
-        } else if (is(argument, "-o")) {
-            // The next argument is the output path, whatever it looks like;
-            // "-" is standard output (a file of that name is "./-").
-            line.outputPath = i + 1 < argc ? argv[++i] : nullptr;
-            if (line.outputPath != nullptr && is(line.outputPath, "-")) line.outputPath = nullptr;
-        } else if (is(argument, "-l") || is(argument, "-k")) {
-            listUnits = is(argument, "-k") ? 1 : 0;
-            line.taskCode = kTaskList;
-            line.firstPath = i + 1;
-            return ParseOutcome::Run;
-        } else if (is(argument, "-c") || is(argument, "--check")) {
-            // Like -l: every later argument is a save file to check.
-            line.taskCode = kTaskCheck;
-            line.firstPath = i + 1;
-            return ParseOutcome::Run;
-        } else if (is(argument, "-m") || is(argument, "-b")) {
-            line.taskCode = is(argument, "-m") ? kTaskTeamScript : kTaskVekScript;
-            if (i + 1 < argc && is(argv[i + 1], "-")) {
-                // Standard input, as when no script is named.
-                ++i;
-                line.scriptStream = streams.in;
-            } else if (i + 1 < argc) {
-                const char* scriptPath = argv[++i];
-                // Bytes, not text: a text-mode read ends at a 0x1A byte on some
-                // systems, and the line splitter drops CRs itself.
-                std::FILE* script = platform::openFile(scriptPath, "rb");
-                if (script == nullptr) {
-                    messagef("fail to fopen %s in main :%s\n", scriptPath, std::strerror(errno));
-                    *exitStatus = -1;
-                    return ParseOutcome::Exit;
+        // The argument the option takes, when there is one.
+        const char* next = form->takes == Takes::NextArgument && i + 1 < argc ? argv[i + 1] : nullptr;
+        switch (form->option) {
+            case Option::Version:
+                printVersion(streams.out);
+                *exitStatus = finishText(streams);
+                return ParseOutcome::Exit;
+            case Option::Usage:
+            case Option::Help:
+                if (form->option == Option::Help) {
+                    printHelp(streams.out);
+                } else {
+                    printUsage(streams.out);
                 }
-                // An earlier -m/-b script stays open, unread, to the end of the run.
-                line.openedScripts.push_back(script);
-                line.scriptStream = script;
-            }
-        } else if (is(argument, "-rv")) {
-            repositionFn = repositionInColumn;
-        } else if (is(argument, "-rh")) {
-            repositionFn = repositionInRow;
-        } else {
-            messagef("[%s] is illegal argument. ignored.\n", argument);
+                *exitStatus = finishText(streams);
+                return ParseOutcome::Exit;
+            case Option::Verbose: verbose = 1; break;
+            case Option::MessagesToOut: msgStream = streams.out; break;
+            case Option::Utf8: utf8Text = 1; break;
+            case Option::Json: jsonOutput = 1; break;
+            case Option::AutoName4: autoNameChars = 4; break;
+            case Option::AutoName3: autoNameChars = 3; break;
+            case Option::AutoName2: autoNameChars = 2; break;
+            case Option::Output:
+                // "-" is standard output (a file of that name is "./-").
+                line.outputPath = next != nullptr && !is(next, "-") ? next : nullptr;
+                break;
+            case Option::List:
+            case Option::ListUnits:
+            case Option::Check:
+                if (form->option != Option::Check) listUnits = form->option == Option::ListUnits ? 1 : 0;
+                line.taskCode = form->option == Option::Check ? kTaskCheck : kTaskList;
+                line.firstPath = i + 1;
+                return ParseOutcome::Run;
+            case Option::TeamScript:
+            case Option::VekScript:
+                line.taskCode = form->option == Option::TeamScript ? kTaskTeamScript : kTaskVekScript;
+                if (next != nullptr && is(next, "-")) {
+                    // Standard input, as when no script is named.
+                    line.scriptStream = streams.in;
+                } else if (next != nullptr) {
+                    // Bytes, not text: a text-mode read ends at a 0x1A byte on
+                    // some systems, and the line splitter drops CRs itself.
+                    std::FILE* script = platform::openFile(next, "rb");
+                    if (script == nullptr) {
+                        const int error = errno;
+                        const std::string shown = platform::shownPath(next);
+                        say(Note("script-open-failed").string("path", shown).error(error),
+                            "fail to fopen %s in main :%s\n", shown.c_str(), std::strerror(error));
+                        *exitStatus = -1;
+                        return ParseOutcome::Exit;
+                    }
+                    // An earlier -m/-b script stays open, unread, to the end of the run.
+                    line.openedScripts.push_back(script);
+                    line.scriptStream = script;
+                }
+                break;
+            case Option::RepairColumns: repositionFn = repositionInColumn; break;
+            case Option::RepairRows: repositionFn = repositionInRow; break;
         }
+        if (form->takes == Takes::NextArgument && next != nullptr) ++i;
     }
     return ParseOutcome::Run;
 }

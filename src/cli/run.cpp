@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "cli/input_output.h"
 #include "cli/output_file.h"
@@ -36,7 +38,10 @@ void closeScripts(CommandLine& line) {
 bool openOutput(const CommandLine& line, bool binary, const StandardStreams& streams, OutputFile& output) {
     if (line.outputPath == nullptr) return true;
     if (!openOutputFile(line.outputPath, binary, streams, output)) {
-        messagef("fail to fopen %s in main : %s\n", line.outputPath, std::strerror(errno));
+        const int error = errno;
+        const std::string shown = platform::shownPath(line.outputPath);
+        say(Note("output-open-failed").string("path", shown).error(error), "fail to fopen %s in main : %s\n",
+            shown.c_str(), std::strerror(error));
         return false;
     }
     return true;
@@ -55,18 +60,22 @@ bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStre
     if (closed.error == 0) return true;
     // The message cannot go where the output just failed to go.
     std::FILE* to = msgStream == stream ? streams.err : msgStream;
-    const char* name = line.outputPath != nullptr ? line.outputPath : "stdout";
+    const std::string name = line.outputPath != nullptr ? platform::shownPath(line.outputPath) : "stdout";
+    const char* error = std::strerror(closed.error);
     if (closed.replace == platform::ReplaceFailure::Untouched) {
-        std::fprintf(to, "fail to replace %s : %s\n", name, std::strerror(closed.error));
+        sayTo(to, Note("replace-failed").string("path", name).error(closed.error), "fail to replace %s : %s\n",
+              name.c_str(), error);
     } else if (closed.replace == platform::ReplaceFailure::WrittenInPart) {
         // Written over in place, and not to its end: the user must know the
         // old content is gone too, and where the whole new content is.
-        std::fprintf(to, "fail to write %s : %s; it is incomplete, and the whole new content is in %s\n", name,
-                     std::strerror(closed.error), closed.kept.c_str());
+        sayTo(to, Note("written-in-part").string("path", name).error(closed.error).string("kept", closed.kept),
+              "fail to write %s : %s; it is incomplete, and the whole new content is in %s\n", name.c_str(), error,
+              closed.kept.c_str());
         std::fflush(to);
         output.temporary.letSignalsIn();
     } else if (!reported) {
-        std::fprintf(to, "fail to fclose %s in main : %s\n", name, std::strerror(closed.error));
+        sayTo(to, Note("output-lost").string("path", name).error(closed.error), "fail to fclose %s in main : %s\n",
+              name.c_str(), error);
     }
     if (msgStream == stream) msgStream = streams.err;
     return false;
@@ -77,11 +86,34 @@ bool closeOutput(const CommandLine& line, OutputFile& output, const StandardStre
 bool saveOutputAllowed(const CommandLine& line, const StandardStreams& streams) {
     if (line.outputPath != nullptr) return true;
     if (platform::isTerminal(streams.out)) {
-        message("fail to write a save file to a terminal : name an output with -o\n");
+        say(Note("terminal-output"), "fail to write a save file to a terminal : name an output with -o\n");
         return false;
     }
     platform::setBinaryMode(streams.out);
     return true;
+}
+
+// What the verbose start says of the task: its line, and its name for
+// --json.
+struct TaskWords {
+    const char* line;
+    const char* json;
+};
+
+TaskWords taskWords(int taskCode) {
+    switch (taskCode) {
+        case kTaskVekScript:
+            return {autoNameChars != 0 ? "Build Team data\n[Automatic TeamName Enabled]\n" : "Build Team data\n",
+                    "\"build\""};
+        case kTaskTeamScript:
+            return {"Management Team data\n", "\"make\""};
+        case kTaskCheck:
+            return {"Check SQD files\n", "\"check\""};
+        case kTaskList:
+            return {"Dump Team data\n", listUnits ? "\"list-units\"" : "\"list\""};
+        default:
+            return {"", "null"};
+    }
 }
 
 }  // namespace
@@ -92,18 +124,19 @@ void resetSettings(std::FILE* messages) {
     verbose = 0;
     listUnits = 0;
     utf8Text = 0;
+    jsonOutput = 0;
     autoNameChars = 0;
     repositionFn = repositionInRow;
 }
 
 bool acquireRunResources() {
     if (ploadBuffer == nullptr && !allocateLoadBuffer()) {
-        message("not enough memory for ploadBuffer\n");
+        say(Note("out-of-memory").string("for", "ploadBuffer"), "not enough memory for ploadBuffer\n");
         return false;
     }
     const char* failed = nullptr;
     if (!createRegistries(&failed)) {
-        messagef("not enough memory for %s\n", failed);
+        say(Note("out-of-memory").string("for", failed), "not enough memory for %s\n", failed);
         return false;
     }
     return true;
@@ -132,8 +165,10 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     }
 
     if (verbose) {
-        message(kVersionBanner);
-        message("\nStart task...");
+        // The banner and the task stand on one message.
+        const TaskWords words = taskWords(line.taskCode);
+        sayProgress(std::move(Note("start").raw("task", words.json).number("auto_name_chars", autoNameChars)),
+                    "%s\nStart task...%s", kVersionBanner, words.line);
     }
     OutputFile output;
     output.stream = streams.out;
@@ -146,12 +181,6 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     switch (line.taskCode) {
         case kTaskVekScript:
         case kTaskTeamScript:
-            if (line.taskCode == kTaskVekScript) {
-                progress("Build Team data\n");
-                if (autoNameChars != 0) progress("[Automatic TeamName Enabled]\n");
-            } else {
-                progress("Management Team data\n");
-            }
             if (!saveOutputAllowed(line, streams) || !outputApartFromInputs(line, argc, argv, streams) ||
                 !openOutput(line, true, streams, output)) {
                 closeScripts(line);
@@ -173,7 +202,6 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
         case kTaskList:
         case kTaskCheck: {
             const bool check = line.taskCode == kTaskCheck;
-            progress(check ? "Check SQD files\n" : "Dump Team data\n");
             if (!outputApartFromInputs(line, argc, argv, streams) || !openOutput(line, false, streams, output)) {
                 closeScripts(line);
                 releaseRunResources();
@@ -201,7 +229,7 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
             break;
         }
         default:
-            message("Illegal task code\n");
+            say(Note("no-task"), "Illegal task code\n");
             break;
     }
 

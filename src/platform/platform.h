@@ -31,6 +31,12 @@ void reserveStandardDescriptors();
 // already, and nothing changes.
 void useUtf8Text(int* argc, char*** argv);
 
+// Switches the run's messages to UTF-8 text, asked for by --json without -u
+// (main calls it): on Windows a message shows a path of the ANSI code page
+// as UTF-8, and a console shows UTF-8 until the process ends. Arguments and
+// paths stay as they are. Elsewhere nothing changes.
+void useUtf8Messages();
+
 // Whether paths are taken as UTF-8 (on Windows, after useUtf8Text) rather
 // than in the system's own encoding. Set apart so that tests can switch it.
 bool utf8Paths();
@@ -56,10 +62,11 @@ private:
 };
 
 // A path as a message shows it, in the encoding of the run's other text. On
-// Windows without -u that is the ANSI code page, which the console shows: a
-// UTF-8 path from a script is written in it, '?' for each character the code
-// page lacks. Otherwise (with -u, and for every path elsewhere) the path as
-// it stands.
+// Windows without -u and --json that is the ANSI code page, which the
+// console shows: a UTF-8 path from a script is written in it, '?' for each
+// character the code page lacks; with --json alone a path of the code page
+// is written as UTF-8. Otherwise (with -u, and for every path elsewhere) the
+// path as it stands.
 std::string shownPath(const char* path);
 
 // std::fopen for a path named by the user (a save, a script, an output), in

@@ -38,6 +38,7 @@ bool pathsAreUtf8 = false;
 // Arguments and paths are bytes, handed to the system as they are: a UTF-8
 // terminal gives UTF-8 names already.
 void useUtf8Text(int*, char***) { pathsAreUtf8 = true; }
+void useUtf8Messages() {}
 
 bool utf8Paths() { return pathsAreUtf8; }
 void setUtf8Paths(bool on) { pathsAreUtf8 = on; }

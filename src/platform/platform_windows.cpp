@@ -140,6 +140,10 @@ void useUtf8Text(int* argc, char*** argv) {
         *argv = pointers.data();
     }
     pathsAreUtf8 = true;
+    useUtf8Messages();
+}
+
+void useUtf8Messages() {
     textIsUtf8 = true;
     // Names and messages are written as UTF-8: a console shows them so only
     // in its UTF-8 code page. The user's own comes back when the run ends.
@@ -157,9 +161,19 @@ bool utf8Paths() { return pathsAreUtf8; }
 void setUtf8Paths(bool on) { pathsAreUtf8 = on; }
 
 std::string shownPath(const char* path) {
-    // Without UTF-8 paths a path is in the ANSI code page already; with -u
-    // every message is UTF-8.
-    if (!pathsAreUtf8 || textIsUtf8) return path;
+    // A path is in the encoding of the messages already: the ANSI code page,
+    // or UTF-8 with -u.
+    if (pathsAreUtf8 == textIsUtf8) return path;
+    if (textIsUtf8) {
+        // An ANSI path in a UTF-8 message (--json without -u). Bytes that
+        // make no character of the code page stay as they are, for the
+        // message to mark.
+        const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+        if (length <= 0) return path;
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length);
+        return toUtf8(wide.c_str());
+    }
     // A byte that is no UTF-8 reads as U+FFFD, and is shown as '?' below.
     const int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
     if (length <= 0) return path;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "sqd/load_buffer.h"
@@ -50,8 +51,12 @@ void registerTeams(SqdImage* image) {
         TeamRecord* team = &image->team[j];
         if (!isPresentTeam(*team)) continue;
         if (verbose) {
-            progressf("Read team %d : %s", j + 1, listedName(team->name, kTeamNameSize).c_str());
-            progressf("(%s)\n", listedName(team->player, kTeamPlayerSize).c_str());
+            sayProgress(Note("team-read")
+                            .number("team", j)
+                            .name("name", team->name, kTeamNameSize)
+                            .name("player", team->player, kTeamPlayerSize),
+                        "Read team %d : %s(%s)\n", j + 1, listedName(team->name, kTeamNameSize).c_str(),
+                        listedName(team->player, kTeamPlayerSize).c_str());
         }
         // A registry that cannot grow only misses this entry; the load stands.
         appendRecord(TeamArray, &team);
@@ -118,7 +123,10 @@ SqdImage* loadSQDfile(const char* path, LoadFailure* failure) {
             failure->cutShort = true;
             failure->size = report.size;
         }
-        progressf("Fail to load %s\n", platform::shownPath(path).c_str());
+        if (verbose) {
+            const std::string shown = platform::shownPath(path);
+            sayProgress(Note("source-failed").string("path", shown), "Fail to load %s\n", shown.c_str());
+        }
         return nullptr;
     }
     SqdImage* image = parseSQDfile(path, ploadBuffer);
@@ -129,7 +137,10 @@ SqdImage* loadSQDfile(const char* path, LoadFailure* failure) {
         std::exit(1);
     }
     keepImage(image);
-    progressf("File:[%s]\n", platform::shownPath(path).c_str());
+    if (verbose) {
+        const std::string shown = platform::shownPath(path);
+        sayProgress(Note("file").string("path", shown), "File:[%s]\n", shown.c_str());
+    }
     appendRecord(SqdArray, &image);
     registerTeams(image);
     return image;

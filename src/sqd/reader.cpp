@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "support/le_bytes.h"
@@ -14,7 +15,9 @@ namespace rostrix {
 namespace {
 
 int failedOpen(const char* path, int error, ReadReport* report) {
-    messagef("fail to open %s : %s\n", platform::shownPath(path).c_str(), std::strerror(error));
+    const std::string shown = platform::shownPath(path);
+    say(Note("open-failed").string("path", shown).error(error), "fail to open %s : %s\n", shown.c_str(),
+        std::strerror(error));
     if (report != nullptr) report->error = error;
     return -1;
 }
@@ -74,7 +77,9 @@ int readSQDstream(std::FILE* file, const char* path, unsigned char* buffer, Read
                         (report != nullptr && got == kLoadBufferSize && measureRest(file, start, got, report) != 0);
     if (failed) {
         const int error = errno != 0 ? errno : EIO;
-        messagef("fail to read %s : %s\n", platform::shownPath(path).c_str(), std::strerror(error));
+        const std::string shown = platform::shownPath(path);
+        say(Note("read-failed").string("path", shown).error(error), "fail to read %s : %s\n", shown.c_str(),
+            std::strerror(error));
         if (report != nullptr) report->error = error;
         return -1;
     }
@@ -91,7 +96,7 @@ void freeSQDimage(SqdImage* image) { std::free(image); }
 SqdImage* parseSQDfile(const char* path, const unsigned char* buffer) {
     auto* image = static_cast<SqdImage*>(std::malloc(sizeof(SqdImage)));
     if (image == nullptr) {
-        message("not enough memory in parseSQDfile\n");
+        say(Note("out-of-memory").string("in", "parseSQDfile"), "not enough memory in parseSQDfile\n");
         return nullptr;
     }
     parseSQDimage(image, path, buffer);

@@ -74,7 +74,7 @@ std::string playerName(const unsigned char* bytes) {
 
 // A team in use whose slot names a unit the file does not have (the listing
 // shows such a slot as empty), or puts a unit on a cell off the grid.
-void judgeSlots(const unsigned char* bytes, std::vector<std::string>& problems) {
+void judgeSlots(const unsigned char* bytes, std::vector<SaveProblem>& problems) {
     for (int j = 0; j < kTeamCount; ++j) {
         const unsigned char* record = bytes + kTeamTableOffset + kTeamRecordSize * static_cast<std::size_t>(j);
         if (readLe16(record + kTeamStatusOffset) == 0) continue;
@@ -83,10 +83,14 @@ void judgeSlots(const unsigned char* bytes, std::vector<std::string>& problems) 
             const unsigned char unit = record[kSlotIndexOffset + slot];
             const unsigned char cell = record[kSlotPositionOffset + slot];
             if (unit == kEmptySlotByte) continue;
+            const auto team = static_cast<std::uint64_t>(j);
+            const auto index = static_cast<std::uint64_t>(k);
             if (unit >= kVekCount) {
-                problems.push_back(formatted("team %d slot %d: unit %d", j, k, unit));
+                problems.push_back({SaveProblem::SlotUnit, {team, index, unit}, {},
+                                    formatted("team %d slot %d: unit %d", j, k, unit)});
             } else if (cell >= kCellCount) {
-                problems.push_back(formatted("team %d slot %d: cell %d", j, k, cell));
+                problems.push_back({SaveProblem::SlotCell, {team, index, cell}, {},
+                                    formatted("team %d slot %d: cell %d", j, k, cell)});
             }
         }
     }
@@ -100,26 +104,31 @@ SaveJudgement judgeSaveFile(const unsigned char* bytes, std::uint64_t size, bool
     // file lacks, its size already says.
     if (size >= kPlayerNameOffset + kPlayerNameSize) judgement.player = playerName(bytes);
 
-    std::vector<std::string>& problems = judgement.problems;
+    std::vector<SaveProblem>& problems = judgement.problems;
     if (larger) {
-        problems.push_back(formatted("size more than %lu, want %lu", static_cast<unsigned long>(size),
-                                     static_cast<unsigned long>(kSaveFileSize)));
+        problems.push_back({SaveProblem::SizeOver, {size, kSaveFileSize, 0}, {},
+                            formatted("size more than %lu, want %lu", static_cast<unsigned long>(size),
+                                      static_cast<unsigned long>(kSaveFileSize))});
     } else if (size != kSaveFileSize) {
         // Where long has 32 bits, no size past kSizeCountLimit is measured.
-        problems.push_back(formatted("size %lu, want %lu", static_cast<unsigned long>(size),
-                                     static_cast<unsigned long>(kSaveFileSize)));
+        problems.push_back({SaveProblem::Size, {size, kSaveFileSize, 0}, {},
+                            formatted("size %lu, want %lu", static_cast<unsigned long>(size),
+                                      static_cast<unsigned long>(kSaveFileSize))});
     }
     const std::size_t headerBytes = size < kHeaderSize ? static_cast<std::size_t>(size) : kHeaderSize;
     if (std::memcmp(bytes + kHeaderOffset, kHeaderText, headerBytes) != 0) {
-        problems.push_back(quotedHeader(bytes + kHeaderOffset, headerBytes));
+        const char* const header = reinterpret_cast<const char*>(bytes + kHeaderOffset);
+        problems.push_back({SaveProblem::Header, {0, 0, 0}, std::string(header, headerBytes),
+                            quotedHeader(bytes + kHeaderOffset, headerBytes)});
     }
     if (size >= kTeamTableOffset + kTeamTableSize) judgeSlots(bytes, problems);
     if (size >= kSaveFileSize) {
         const std::uint32_t stored = readLe32(bytes + kChecksumOffset);
         const std::uint32_t sum = saveChecksum(bytes, kChecksumOffset);
         if (stored != sum) {
-            problems.push_back(formatted("checksum stored 0x%08lx, sum 0x%08lx", static_cast<unsigned long>(stored),
-                                         static_cast<unsigned long>(sum)));
+            problems.push_back({SaveProblem::Checksum, {stored, sum, 0}, {},
+                                formatted("checksum stored 0x%08lx, sum 0x%08lx", static_cast<unsigned long>(stored),
+                                          static_cast<unsigned long>(sum))});
         }
     }
     return judgement;

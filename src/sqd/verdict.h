@@ -10,6 +10,21 @@
 
 namespace rostrix {
 
+// One thing wrong with a save file: what it is, its numbers, and its text.
+struct SaveProblem {
+    enum Kind {
+        Size,      // "size N, want 253082": values size, wanted size
+        SizeOver,  // "size more than N, want 253082": the same, N measured so far
+        Header,    // "header \"...\"": `found` holds the header's bytes as found
+        SlotUnit,  // "team J slot K: unit U": values J, K, U
+        SlotCell,  // "team J slot K: cell C": values J, K, C
+        Checksum,  // "checksum stored 0x..., sum 0x...": values stored, sum
+    } kind;
+    std::uint64_t values[3] = {0, 0, 0};
+    std::string found;
+    std::string text;
+};
+
 struct SaveJudgement {
     // The player name field up to its first NUL, bytes as they are but for
     // control bytes, 0x7F, a backslash standing alone and a first byte of a
@@ -17,10 +32,9 @@ struct SaveJudgement {
     // holding it stays one line and reads back unambiguously; empty when the
     // file is too short to hold the field.
     std::string player;
-    // What is wrong, in the order of the file's bytes: "size N, want 253082",
-    // "header \"...\"", "team J slot K: unit U", "team J slot K: cell C",
-    // "checksum stored 0x..., sum 0x...". Empty for a sound save file.
-    std::vector<std::string> problems;
+    // What is wrong, in the order of the file's bytes. Empty for a sound
+    // save file.
+    std::vector<SaveProblem> problems;
 };
 
 // Judges the save file whose first bytes are in `bytes` (kLoadBufferSize of

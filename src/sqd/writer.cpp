@@ -121,16 +121,16 @@ std::uint32_t saveChecksum(const unsigned char* file, std::size_t size) {
 }
 
 int saveSQDBLOCKat(SqdImage* image, unsigned char* lastFileRead, std::FILE* out, std::time_t now) {
-    progress("Save SQD file...\n");
+    sayProgress(Note("saving"), "Save SQD file...\n");
     const std::uint32_t sum = layOutSaveFile(image, lastFileRead, now);
-    progressf("Checksum:%08lx\n", static_cast<unsigned long>(sum));
+    sayProgress(Note("checksum").number("checksum", sum), "Checksum:%08lx\n", static_cast<unsigned long>(sum));
     errno = 0;
     const std::size_t written = std::fwrite(lastFileRead, 1, kSaveFileSize, out);
     // A write that only reached stdio's buffer is not yet a written file.
     const bool flushed = std::fflush(out) == 0;
     if (written == kSaveFileSize && flushed) return 0;
     const int error = errno != 0 ? errno : EIO;
-    messagef("fail to fwrite in saveSQDBLOCK : %s\n", std::strerror(error));
+    say(Note("write-failed").error(error), "fail to fwrite in saveSQDBLOCK : %s\n", std::strerror(error));
     return -1;
 }
 

@@ -1,6 +1,7 @@
 #include "teams/assembly.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -23,8 +24,19 @@ namespace rostrix {
 namespace {
 
 [[noreturn]] void outOfMemory(const AssemblyTask& task) {
-    message(task.memoryMessage);
+    say(Note("out-of-memory").string("in", task.routine), "not enough memory in %s\n", task.routine);
     std::exit(1);
+}
+
+// The counts a limit's message gives: where the script stood, and what the
+// new save held.
+Note limitNote(const char* code, const AssemblyFrame& frame) {
+    return std::move(Note(code)
+                         .number("line", static_cast<std::int64_t>(frame.lineNumber))
+                         .number("teams", frame.teamCount)
+                         .number("units", frame.vekCount)
+                         .number("team_limit", kTeamCount)
+                         .number("unit_limit", kVekCount));
 }
 
 bool isSkippedLine(const char* text) { return text[0] == '\n' || text[0] == '#' || text[0] == '\0'; }
@@ -45,7 +57,7 @@ bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& s
     int i = findVekBySource(frame.image, source);
     if (i == -1) {
         if (frame.vekCount == kVekCount) {
-            message("Too many VEK data!\nTask aborted.\n");
+            say(limitNote("too-many-units", frame), "Too many VEK data!\nTask aborted.\n");
             return false;
         }
         i = frame.vekCount++;
@@ -55,7 +67,7 @@ bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& s
     return true;
 }
 
-void skipLine(AssemblyFrame& frame, const char* format, ...) {
+void skipLine(AssemblyFrame& frame, Note reasonNote, const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list again;
@@ -67,17 +79,26 @@ void skipLine(AssemblyFrame& frame, const char* format, ...) {
     va_end(again);
     frame.linesSkipped = true;
     if (reason == frame.lastSkip) return;
-    messagef("skipped line %lu: %s\n", frame.lineNumber, reason.c_str());
+    say(std::move(Note("skipped-line")
+                      .number("line", static_cast<std::int64_t>(frame.lineNumber))
+                      .raw("reason", reasonNote.object(reason))),
+        "skipped line %lu: %s\n", frame.lineNumber, reason.c_str());
     frame.lastSkip = std::move(reason);
 }
 
 void skipUnloadedSource(AssemblyFrame& frame, const char* path, const LoadFailure& failure) {
     const std::string shown = platform::shownPath(path);
     if (failure.cutShort) {
-        skipLine(frame, "%s is cut short (%lu of %lu bytes)", shown.c_str(), static_cast<unsigned long>(failure.size),
+        skipLine(frame,
+                 std::move(Note::part("source-cut-short")
+                               .string("path", shown)
+                               .number("size", static_cast<std::int64_t>(failure.size))
+                               .number("want", static_cast<std::int64_t>(kSaveFileSize))),
+                 "%s is cut short (%lu of %lu bytes)", shown.c_str(), static_cast<unsigned long>(failure.size),
                  static_cast<unsigned long>(kSaveFileSize));
     } else {
-        skipLine(frame, "%s could not be read", shown.c_str());
+        skipLine(frame, std::move(Note::part("source-unreadable").string("path", shown)), "%s could not be read",
+                 shown.c_str());
     }
 }
 
@@ -171,12 +192,15 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     if (verdict == ScriptVerdict::Utf8Unmarked) {
         // Its names would go into the save as UTF-8 bytes, which the game
         // shows as garbage.
-        message("the script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI)\n");
+        say(Note("script-is-utf8"),
+            "the script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI)\n");
         std::free(lines.bytes);
         freeSQDimage(image);
         return kNoSave;
     }
-    if (verdict == ScriptVerdict::ShiftJisRead) message("the script looks like Shift_JIS (ANSI): run rostrix without -u\n");
+    if (verdict == ScriptVerdict::ShiftJisRead) {
+        say(Note("script-looks-shift-jis"), "the script looks like Shift_JIS (ANSI): run rostrix without -u\n");
+    }
     // A script that says it is UTF-8 text names its save files in UTF-8 too,
     // whatever encoding the command line's paths are in.
     const platform::Utf8PathsWhile scriptPaths(frame.utf8Script);
@@ -194,7 +218,7 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         const char* first = nextField(fields);
         if (first == nullptr) continue;
         if (frame.teamCount == kTeamCount || frame.vekCount == kVekCount) {
-            message("Too many Team or VEK data!\nTask aborted.\n");
+            say(limitNote("too-many-teams-or-units", frame), "Too many Team or VEK data!\nTask aborted.\n");
             aborted = true;
             break;
         }
@@ -211,8 +235,13 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
             continue;
         }
         if (verbose) {
-            progressf("add Team %d:%s", frame.teamCount + 1, listedName(team.name, kTeamNameSize).c_str());
-            progressf("(%s)\n", listedName(team.player, kTeamPlayerSize).c_str());
+            sayProgress(std::move(Note("team-added")
+                                      .number("line", static_cast<std::int64_t>(frame.lineNumber))
+                                      .number("team", frame.teamCount)
+                                      .name("name", team.name, kTeamNameSize)
+                                      .name("player", team.player, kTeamPlayerSize)),
+                        "add Team %d:%s(%s)\n", frame.teamCount + 1, listedName(team.name, kTeamNameSize).c_str(),
+                        listedName(team.player, kTeamPlayerSize).c_str());
         }
         ++frame.teamCount;
     }
@@ -223,13 +252,14 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
     if (readError != 0) {
         // A script cut short by a read error would make a file that silently
         // misses its later teams: write nothing and say so.
-        messagef("fail to read script : %s\n", std::strerror(readError));
-        message("task aborted.\n");
+        say(std::move(Note("script-read-failed").error(readError)), "fail to read script : %s\n",
+            std::strerror(readError));
+        say(Note("task-aborted"), "task aborted.\n");
         status = kSaveFailed;
     } else if (aborted || frame.teamCount == 0) {
         // A run that writes nothing must say so whether or not -V is given:
         // its exit status alone would not tell why no file came.
-        message("no team data!\n");
+        say(Note("no-team-data"), "no team data!\n");
         status = kNoSave;
     } else {
         if (frame.vekCount < kVekCount) blankVekSlots(&image->vek[frame.vekCount], kVekCount - frame.vekCount);
@@ -237,10 +267,10 @@ int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out) {
         // load buffer: what rostrix does not interpret comes from that file.
         unsigned char* const lastFileRead = ploadBuffer;
         if (saveSQDBLOCK(image, lastFileRead, out) != 0) {
-            message("task aborted.\n");
+            say(Note("task-aborted"), "task aborted.\n");
             status = kSaveFailed;
         } else {
-            progress("Completed\n");
+            sayProgress(Note("completed"), "Completed\n");
         }
     }
     freeSQDimage(image);

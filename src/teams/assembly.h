@@ -10,6 +10,7 @@
 
 #include "sqd/cache.h"
 #include "sqd/image.h"
+#include "support/messages.h"
 #include "teams/script_line.h"
 
 namespace rostrix {
@@ -51,7 +52,7 @@ enum class TextField {
 };
 
 struct AssemblyTask {
-    const char* memoryMessage;  // written before the process ends for want of memory
+    const char* routine;  // named by "not enough memory in ROUTINE" before the process ends
     LineHandler handleLine;
     // What field `column` (from 0, as nextField counts them) of a line is.
     TextField (*textField)(int column, std::string_view field);
@@ -67,9 +68,9 @@ struct AssemblyTask {
 int runAssembly(const AssemblyTask& task, std::FILE* script, std::FILE* out);
 
 // Says that the line being handled, or a part of it, is left out of the
-// save: "skipped line N: REASON". The same reason twice for one line is said
-// once.
-void skipLine(AssemblyFrame& frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// save: "skipped line N: REASON", REASON formatted; `reason` is what it is
+// for --json. The same reason twice for one line is said once.
+void skipLine(AssemblyFrame& frame, Note reason, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Skips the line for the source save at `path`, which could not be loaded:
 // "PATH could not be read", or "PATH is cut short (N of 253082 bytes)".
@@ -78,7 +79,7 @@ void skipUnloadedSource(AssemblyFrame& frame, const char* path, const LoadFailur
 // Places `source` in the output image unless a unit from the same file and
 // index is there already, and points slot k of `team` at the stored unit;
 // false after "Too many VEK data!\nTask aborted.\n" when all 32 places are
-// taken.
+// taken (for --json, with the line and the teams and units placed).
 bool internVek(AssemblyFrame& frame, TeamRecord& team, int k, const VekRecord& source);
 
 // Index (0..31) of the first unit of `image` with the same sourcePath and

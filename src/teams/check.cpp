@@ -1,5 +1,6 @@
 #include "teams/check.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "sqd/verdict.h"
 #include "text/name_text.h"
 #include "support/write_errors.h"
+#include "support/messages.h"
 #include "text/escape.h"
+#include "text/json.h"
 #include "teams/file_frame.h"
 
 namespace rostrix {
@@ -46,25 +49,95 @@ void writeLine(std::FILE* out, const char* path, const char* verdict, const std:
     noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
 }
 
+// A problem as --json writes it: its code, its numbers, its text.
+std::string problemJson(const SaveProblem& problem) {
+    JsonObject object;
+    const auto number = [&](const char* key, int i) {
+        object.number(key, static_cast<std::int64_t>(problem.values[i]));
+    };
+    switch (problem.kind) {
+        case SaveProblem::Size:
+        case SaveProblem::SizeOver:
+            object.string("code", "size");
+            number("size", 0);
+            number("want", 1);
+            object.boolean("more", problem.kind == SaveProblem::SizeOver);
+            break;
+        case SaveProblem::Header:
+            object.string("code", "header").string("found", problem.found);
+            break;
+        case SaveProblem::SlotUnit:
+        case SaveProblem::SlotCell:
+            object.string("code", problem.kind == SaveProblem::SlotUnit ? "slot-unit" : "slot-cell");
+            number("team", 0);
+            number("slot", 1);
+            number(problem.kind == SaveProblem::SlotUnit ? "unit" : "cell", 2);
+            break;
+        case SaveProblem::Checksum:
+            object.string("code", "checksum");
+            number("stored", 0);
+            number("sum", 1);
+            break;
+    }
+    return object.string("text", problem.text).close();
+}
+
+// The check's object for --json: the file's path, its verdict, the player
+// (null when the file is too short to hold the name, or unreadable) and the
+// reasons.
+void writeJson(std::FILE* out, const char* path, const char* verdict, const char* player,
+               const std::string& reasons) {
+    JsonObject object;
+    object.string("type", "check").string("path", platform::shownPath(path)).string("verdict", verdict);
+    if (player != nullptr) {
+        object.name("player", fieldText(player, kPlayerNameSize));
+    } else {
+        object.null("player");
+    }
+    std::string line = object.raw("reasons", reasons).close();
+    line += '\n';
+    noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
+}
+
 // Judges the file whose read into ploadBuffer gave `read` and `report`.
 int checkLoaded(int read, const ReadReport& report, const char* path, std::FILE* out) {
     if (read != 0) {
         failSaveFile(path);
-        writeLine(out, path, "unreadable", "", std::strerror(report.error));
+        if (jsonOutput) {
+            const std::string reason = Note::part("unreadable").error(report.error).object(std::strerror(report.error));
+            writeJson(out, path, "unreadable", nullptr, "[" + reason + "]");
+        } else {
+            writeLine(out, path, "unreadable", "", std::strerror(report.error));
+        }
         return 1;
     }
     beginSaveFile(path);
     const SaveJudgement judgement = judgeSaveFile(ploadBuffer, report.size, report.larger);
+    const bool hasPlayer = report.size >= kPlayerNameOffset + kPlayerNameSize;
+    const char* const verdict = judgement.problems.empty() ? "ok" : "damaged";
+    if (jsonOutput) {
+        std::string reasons = "[";
+        for (const SaveProblem& problem : judgement.problems) {
+            if (reasons.size() > 1) reasons += ',';
+            reasons += problemJson(problem);
+        }
+        reasons += ']';
+        const auto* player = reinterpret_cast<const char*>(ploadBuffer + kPlayerNameOffset);
+        writeJson(out, path, verdict, hasPlayer ? player : nullptr, reasons);
+        endSaveFile();
+        return judgement.problems.empty() ? 0 : 1;
+    }
     std::string reasons;
-    for (const std::string& problem : judgement.problems) reasons.append(reasons.empty() ? "" : "; ").append(problem);
+    for (const SaveProblem& problem : judgement.problems) {
+        reasons.append(reasons.empty() ? "" : "; ").append(problem.text);
+    }
     // The player as the checked bytes hold it; after -u as UTF-8, where a
     // backslash still always begins an escape.
-    const bool hasPlayer = report.size >= kPlayerNameOffset + kPlayerNameSize;
     const std::string player =
         utf8Text && hasPlayer
             ? checkedPlayerName(reinterpret_cast<const char*>(ploadBuffer + kPlayerNameOffset), kPlayerNameSize)
             : judgement.player;
-    writeLine(out, path, judgement.problems.empty() ? "ok" : "damaged", player, reasons);
+    writeLine(out, path, verdict, player, reasons);
     endSaveFile();
     return judgement.problems.empty() ? 0 : 1;
 }

@@ -13,7 +13,7 @@ namespace {
 inline constexpr int kGridSide = 3;
 
 [[noreturn]] void cannotReposition() {
-    message("Can't reposition Vek\n");
+    say(Note("cannot-reposition"), "Can't reposition Vek\n");
     std::exit(1);
 }
 

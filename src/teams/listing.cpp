@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "sqd/load_buffer.h"
 #include "sqd/reader.h"
 #include "support/messages.h"
+#include "text/json.h"
 #include "text/name_text.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
@@ -80,7 +82,7 @@ SqdImage* listingImage = nullptr;
 const SqdImage* parseForListing(const char* path, const unsigned char* buffer) {
     if (listingImage == nullptr) listingImage = allocateSQDimage();
     if (listingImage == nullptr) {
-        message("not enough memory in parseSQDfile\n");
+        say(Note("out-of-memory").string("in", "parseSQDfile"), "not enough memory in parseSQDfile\n");
         return nullptr;
     }
     parseSQDteams(listingImage, path, buffer);
@@ -119,6 +121,45 @@ void writeUnitLines(std::FILE* out, const char* path, const TeamRecord& team) {
 
 namespace {
 
+// The objects of --json: one per line that the text listing writes, with the
+// same values, typed.
+void writeTeamJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
+    JsonObject object;
+    object.string("type", "team").string("path", path).number("team", t);
+    std::string slots = "[";
+    for (int k = 0; k < kSlotCount; ++k) {
+        if (k > 0) slots += ',';
+        const VekRecord* vek = team.vek[k];
+        if (vek == nullptr) {
+            slots += "null";
+            continue;
+        }
+        JsonObject slot;
+        slot.number("unit", vek->sourceIndex).number("cell", team.position[k]);
+        slots += slot.name("name", fieldText(vekName(*vek), kVekNameSize)).close();
+    }
+    slots += ']';
+    object.raw("slots", slots)
+        .name("player", fieldText(team.player, kTeamPlayerSize))
+        .name("name", fieldText(team.name, kTeamNameSize));
+    std::string line = object.close();
+    line += '\n';
+    noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
+}
+
+void writeUnitJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
+    for (int k = 0; k < kSlotCount; ++k) {
+        const VekRecord* vek = team.vek[k];
+        if (vek == nullptr) continue;
+        JsonObject object;
+        object.string("type", "unit").string("path", path).number("team", t).number("slot", k);
+        object.number("unit", vek->sourceIndex).number("cell", team.position[k]);
+        std::string line = object.name("name", fieldText(vekName(*vek), kVekNameSize)).close();
+        line += '\n';
+        noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
+    }
+}
+
 // Lists the file whose bytes `read` brought into ploadBuffer (0 from it) or
 // failed to.
 int listLoaded(int read, const char* path, std::FILE* out) {
@@ -129,11 +170,18 @@ int listLoaded(int read, const char* path, std::FILE* out) {
         return read == 0 ? -1 : 1;
     }
     beginSaveFile(path);
+    const std::string shown = jsonOutput ? platform::shownPath(path) : std::string();
     for (int t = 0; t < kTeamCount; ++t) {
         const TeamRecord& team = image->team[t];
         if (!isPresentTeam(team)) continue;
-        progressf("Dump team %d\n", t + 1);
-        if (listUnits) {
+        sayProgress(Note("team-listed").number("team", t), "Dump team %d\n", t + 1);
+        if (jsonOutput) {
+            if (listUnits) {
+                writeUnitJson(out, shown, t, team);
+            } else {
+                writeTeamJson(out, shown, t, team);
+            }
+        } else if (listUnits) {
             writeUnitLines(out, path, team);
         } else {
             writeTeamScriptLine(out, path, t, team);

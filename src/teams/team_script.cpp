@@ -1,5 +1,7 @@
 #include "teams/team_script.h"
 
+#include <utility>
+
 #include "sqd/cache.h"
 #include "teams/assembly.h"
 
@@ -18,12 +20,13 @@ LineOutcome copyTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* pat
         return LineOutcome::Skipped;
     }
     if (indexField == nullptr) {
-        skipLine(frame, "no team index");
+        skipLine(frame, Note::part("no-team-index"), "no team index");
         return LineOutcome::Skipped;
     }
     const int t = scriptNumber(indexField);
     if (t < 0 || t >= kTeamCount) {
-        skipLine(frame, "no team %d (a save has teams 0 to 15)", t);
+        skipLine(frame, std::move(Note::part("no-such-team").number("team", t)), "no team %d (a save has teams 0 to 15)",
+                 t);
         return LineOutcome::Skipped;
     }
 
@@ -42,7 +45,7 @@ TextField teamScriptField(int column, std::string_view) { return column == 0 ? T
 }  // namespace
 
 int ManageTeamData(std::FILE* script, std::FILE* out) {
-    static const AssemblyTask task{"not enough memory in ManageTeamData\n", copyTeamLine, teamScriptField};
+    static const AssemblyTask task{"ManageTeamData", copyTeamLine, teamScriptField};
     return runAssembly(task, script, out);
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "sqd/cache.h"
 #include "text/name_text.h"
+#include "text/utf8.h"
 #include "teams/assembly.h"
 #include "teams/auto_name.h"
 #include "teams/formation.h"
@@ -22,9 +24,20 @@ void clearSlotsFrom(TeamRecord& team, int k) {
 // name is cut to its field only once it is Shift_JIS.
 bool storedName(AssemblyFrame& frame, const char* column, const char* what, std::string& name) {
     name = column;
-    const std::string problem = scriptName(name, frame.utf8Script, what);
-    if (problem.empty()) return true;
-    skipLine(frame, "%s", problem.c_str());
+    const NameProblem problem = scriptName(name, frame.utf8Script, what);
+    if (problem.kind == NameProblem::None) return true;
+    // Which name: "player" or "team".
+    const std::string field(what, std::strcspn(what, " "));
+    Note reason = Note::part("name-is-utf8");
+    if (problem.kind == NameProblem::NotUtf8) {
+        reason = Note::part("name-not-utf8");
+        reason.number("byte", problem.byte);
+    } else if (problem.kind == NameProblem::Unwritable) {
+        reason = Note::part("name-unwritable");
+        reason.string("character", problem.character).string("code_point", characterCode(problem.code));
+    }
+    reason.string("name", field);
+    skipLine(frame, reason, "%s", problem.reason.c_str());
     return false;
 }
 
@@ -33,7 +46,7 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
     const bool playerStored = playerColumn[0] == '-' || storedName(frame, playerColumn, "player name", player);
     const char* nameColumn = nextField(rest);
     if (nameColumn == nullptr) {
-        skipLine(frame, "no team name column");
+        skipLine(frame, Note::part("no-team-name"), "no team name column");
         return LineOutcome::Skipped;
     }
     std::string name;
@@ -61,7 +74,9 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         }
         const char* indexColumn = nextField(rest);
         if (indexColumn == nullptr) {
-            skipLine(frame, "no unit index after %s", platform::shownPath(path).c_str());
+            const std::string shown = platform::shownPath(path);
+            skipLine(frame, std::move(Note::part("no-unit-index").string("path", shown)), "no unit index after %s",
+                     shown.c_str());
             ++leftOut;
             clearSlotsFrom(team, k);
             break;
@@ -76,8 +91,10 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
         if (index < -1 || index >= kVekCount) {
             // The columns after a bad index are not read: a slot's columns
             // can no longer be told apart there.
-            skipLine(frame, "no unit %d (a save has units 0 to 31)%s", index,
-                     nextField(rest) != nullptr ? "; the rest of the line is not read" : "");
+            const bool restUnread = nextField(rest) != nullptr;
+            skipLine(frame, std::move(Note::part("no-such-unit").number("unit", index).flag("rest_unread", restUnread)),
+                     "no unit %d (a save has units 0 to 31)%s", index,
+                     restUnread ? "; the rest of the line is not read" : "");
             ++leftOut;
             clearSlotsFrom(team, k);
             break;
@@ -91,7 +108,9 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
             if (unit == nullptr) {
                 skipUnloadedSource(frame, path, failure);
             } else {
-                skipLine(frame, "no cell after unit %d of %s", index, platform::shownPath(path).c_str());
+                const std::string shown = platform::shownPath(path);
+                skipLine(frame, std::move(Note::part("no-cell").number("unit", index).string("path", shown)),
+                         "no cell after unit %d of %s", index, shown.c_str());
             }
             ++leftOut;
             clearSlotsFrom(team, k);
@@ -102,7 +121,8 @@ LineOutcome composeTeamLine(AssemblyFrame& frame, TeamRecord& team, const char* 
             if (unit == nullptr) {
                 skipUnloadedSource(frame, path, failure);
             } else {
-                skipLine(frame, "no cell %d (a formation has cells 0 to 8)", position);
+                skipLine(frame, std::move(Note::part("no-such-cell").number("cell", position)),
+                         "no cell %d (a formation has cells 0 to 8)", position);
             }
             ++leftOut;
             clearSlot(team, k);
@@ -137,7 +157,7 @@ TextField vekScriptField(int column, std::string_view field) {
 }  // namespace
 
 int BuildTeamData(std::FILE* script, std::FILE* out) {
-    static const AssemblyTask task{"not enough memory in BuildTeamData\n", composeTeamLine, vekScriptField};
+    static const AssemblyTask task{"BuildTeamData", composeTeamLine, vekScriptField};
     return runAssembly(task, script, out);
 }
 

@@ -1,12 +1,13 @@
-// Which command lines ask for UTF-8 text before the options are read: -u and
-// --utf8 among the options, never a path that looks like one.
+// Which command lines ask for UTF-8 text (or JSON) before the options are
+// read: -u and --utf8 (--json) among the options, never a path that looks
+// like one.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/utf8_request.h"
+#include "cli/option_table.h"
 
 namespace rostrix {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 struct Case {
     std::vector<std::string> args;
     bool asks;
+    Option option = Option::Utf8;
 };
 
 // A case names itself by its command line (the struct's padding bytes, which
@@ -30,7 +32,7 @@ TEST_P(Utf8Request, FindsTheOptionOnly) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(asksForUtf8Text(static_cast<int>(args.size()), argv.data()), GetParam().asks);
+    EXPECT_EQ(asksFor(static_cast<int>(args.size()), argv.data(), GetParam().option), GetParam().asks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"rostrix", "-l", "-u"}, false}, Case{{"rostrix", "-k", "a.sqd", "--utf8"}, false},
                       Case{{"rostrix", "--check", "-u"}, false}, Case{{"rostrix", "-o", "-u", "-m", "s.txt"}, false},
                       Case{{"rostrix", "-m", "-u"}, false}, Case{{"rostrix", "-b", "--utf8", "-o", "x"}, false},
-                      Case{{"rostrix", "-uu"}, false}, Case{{"rostrix"}, false}));
+                      Case{{"rostrix", "-uu"}, false}, Case{{"rostrix"}, false},
+                      // The run ends at -v: nothing after it is read.
+                      Case{{"rostrix", "-v", "-u"}, false},
+                      Case{{"rostrix", "-e", "--json", "-c", "a.sqd"}, true, Option::Json},
+                      Case{{"rostrix", "-o", "--json", "-l", "a.sqd"}, false, Option::Json},
+                      Case{{"rostrix", "-u", "-k", "--json"}, false, Option::Json}));
 
 }  // namespace
 }  // namespace rostrix

@@ -1,0 +1,53 @@
+// JSON Lines as the tool writes them under --json: one object a line, UTF-8,
+// every string lossless. A string that is not UTF-8 text has each byte that
+// is no part of a character written \xHH, and its key gets a partner,
+// KEY_bytes, holding the exact bytes in hexadecimal; a name read from a save
+// file is written as UTF-8 text (the same \xHH for a byte that is no
+// Shift_JIS), with KEY_bytes whenever that text would not give the field's
+// bytes back. A reader takes KEY_bytes where it is present, and the text
+// otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rostrix {
+
+// Nonzero after --json: every listing line, check line and message is a JSON
+// object. Set by main.
+extern int jsonOutput;
+
+// Appends `text` as a JSON string, quotes included: UTF-8 characters as they
+// are, the quote, the backslash and control characters escaped, and each byte
+// that is no UTF-8 written \xHH (as "\\xHH" in JSON). Returns whether every
+// byte was UTF-8, that is whether the string gives `text` back.
+bool appendJsonString(std::string& out, std::string_view text);
+
+// Appends the bytes as lower-case hexadecimal digits, two a byte.
+void appendHex(std::string& out, std::string_view bytes);
+
+// One JSON object, built field by field in the order given.
+class JsonObject {
+public:
+    JsonObject() : text_("{") {}
+    JsonObject& number(std::string_view key, std::int64_t value);
+    JsonObject& boolean(std::string_view key, bool value);
+    JsonObject& null(std::string_view key);
+    // A string; KEY_bytes follows it when `text` is no UTF-8 text.
+    JsonObject& string(std::string_view key, std::string_view text);
+    // A name field of a save file (its bytes up to the first NUL), as UTF-8
+    // text; KEY_bytes follows it when the text does not convert back to
+    // exactly these bytes.
+    JsonObject& name(std::string_view key, std::string_view bytes);
+    // A value already written as JSON (an object, an array).
+    JsonObject& raw(std::string_view key, std::string_view json);
+    // The object, closed; the builder is not used afterwards.
+    const std::string& close();
+
+private:
+    void key(std::string_view key);
+    std::string text_;
+};
+
+}  // namespace rostrix
