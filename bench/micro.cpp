@@ -160,7 +160,8 @@ void BM_InternUnits(benchmark::State& state) {
             vek.sourcePath[0] = '\0';
             vek.sourceIndex = 0;
         }
-        AssemblyFrame frame{output, 0, 0};
+        AssemblyFrame frame{};
+        frame.image = output;
         TeamRecord team{};
         for (int n = 0; n < 48; ++n) {
             benchmark::DoNotOptimize(internVek(frame, team, n % kSlotCount, source->vek[n % kVekCount]));

@@ -52,12 +52,15 @@ echo "load before the run:$(uptime | sed 's/.*load average://')"
 echo
 
 # hyperfine over named commands; the figures (seconds) land in $results/NAME.
+# A command is to exit 0, unless $exits_one is set: -b exits 1, for the
+# groups of its script that name no cell are left out (and said so).
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
+exits_one=
 compare() {
   local title=$1
   shift
-  local args=()
+  local args=(${exits_one:+--ignore-failure})
   while [ $# -gt 0 ]; do
     args+=(-n "$1" "$2")
     shift 2
@@ -77,19 +80,27 @@ compare "-l and -k over 1,000 save files" \
   cat "cat $list_files" \
   rostrix-l "$tool -l $list_files" \
   rostrix-k "$tool -k $list_files"
+# Names as UTF-8 text (-u) and as JSON (--json) against the bytes as they
+# stand, side by side in one run.
+compare "-l, -u -l and --json -l over 1,000 save files" \
+  names-l "$tool -l $list_files" \
+  names-ul "$tool -u -l $list_files" \
+  names-jl "$tool --json -l $list_files"
 compare "-l on one save file" \
   floor-one "$floor $one_file" \
   rostrix-one "$tool -l $one_file"
+exits_one=yes
 compare "-b composing 16 teams from 48 source files" \
   floor-48 "$floor $build_sources" \
   rostrix-b "$tool -o /dev/null -b build.vek"
+exits_one=
 compare "-m copying 16 teams from 16 source files" \
   floor-16 "$floor $manage_sources" \
   rostrix-m "$tool -o /dev/null -m manage.team"
 
 # Peak resident set, in KiB.
 peak() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
 }
 rss_l=$(peak "$tool" -l $list_files)
 rss_k=$(peak "$tool" -k $list_files)
@@ -119,6 +130,8 @@ verdict "-l, 1,000 files: rostrix / cat" "$(ratio rostrix-l cat)" 1 x "<"
 verdict "-l, 1,000 files: rostrix / floor" "$(ratio rostrix-l floor)" 1.5 x "<="
 verdict "-k, 1,000 files: rostrix / cat" "$(ratio rostrix-k cat)" 1 x "<"
 verdict "-k, 1,000 files: rostrix / floor" "$(ratio rostrix-k floor)" 1.5 x "<="
+verdict "-u -l, 1,000 files: rostrix -u -l / -l" "$(ratio names-ul names-l)" 1.1 x "<="
+verdict "--json -l, 1,000 files: --json -l / -l" "$(ratio names-jl names-l)" 1.3 x "<="
 verdict "-l, one file: rostrix / floor" "$(ratio rostrix-one floor-one)" 1.3 x "<="
 verdict "-b, 48 sources: rostrix / floor" "$(ratio rostrix-b floor-48)" 1.5 x "<="
 verdict "-m, 16 sources: rostrix / floor" "$(ratio rostrix-m floor-16)" 1.5 x "<="

@@ -9,6 +9,7 @@
 #include "support/messages.h"
 #include "text/json.h"
 #include "text/name_text.h"
+#include "text/shift_jis_text.h"
 #include "support/write_errors.h"
 #include "teams/file_frame.h"
 
@@ -33,9 +34,7 @@ public:
     // A name field as listings write it (UTF-8 after -u).
     LineText& name(const char* text, std::size_t width) {
         if (!utf8Text) return field(text, width);
-        const std::string shown = listedName(text, width);
-        std::memcpy(text_ + length_, shown.data(), shown.size());
-        length_ += shown.size();
+        length_ += writeShiftJisAsUtf8(fieldText(text, width), text_ + length_);
         return *this;
     }
     LineText& number(int value) {
@@ -122,11 +121,20 @@ void writeUnitLines(std::FILE* out, const char* path, const TeamRecord& team) {
 namespace {
 
 // The objects of --json: one per line that the text listing writes, with the
-// same values, typed.
+// same values, typed. Each is built in one string that every line reuses.
+std::string jsonLine;
+
+void writeJsonLine(std::FILE* out) {
+    jsonLine += '\n';
+    noteWrite(out, std::fwrite(jsonLine.data(), 1, jsonLine.size(), out) == jsonLine.size());
+}
+
 void writeTeamJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
-    JsonObject object;
+    jsonLine.clear();
+    JsonObject object(jsonLine);
     object.string("type", "team").string("path", path).number("team", t);
-    std::string slots = "[";
+    std::string& slots = object.value("slots");
+    slots += '[';
     for (int k = 0; k < kSlotCount; ++k) {
         if (k > 0) slots += ',';
         const VekRecord* vek = team.vek[k];
@@ -134,29 +142,34 @@ void writeTeamJson(std::FILE* out, const std::string& path, int t, const TeamRec
             slots += "null";
             continue;
         }
-        JsonObject slot;
-        slot.number("unit", vek->sourceIndex).number("cell", team.position[k]);
-        slots += slot.name("name", fieldText(vekName(*vek), kVekNameSize)).close();
+        JsonObject(slots)
+            .number("unit", vek->sourceIndex)
+            .number("cell", team.position[k])
+            .name("name", fieldText(vekName(*vek), kVekNameSize))
+            .close();
     }
     slots += ']';
-    object.raw("slots", slots)
-        .name("player", fieldText(team.player, kTeamPlayerSize))
-        .name("name", fieldText(team.name, kTeamNameSize));
-    std::string line = object.close();
-    line += '\n';
-    noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
+    object.name("player", fieldText(team.player, kTeamPlayerSize))
+        .name("name", fieldText(team.name, kTeamNameSize))
+        .close();
+    writeJsonLine(out);
 }
 
 void writeUnitJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
     for (int k = 0; k < kSlotCount; ++k) {
         const VekRecord* vek = team.vek[k];
         if (vek == nullptr) continue;
-        JsonObject object;
-        object.string("type", "unit").string("path", path).number("team", t).number("slot", k);
-        object.number("unit", vek->sourceIndex).number("cell", team.position[k]);
-        std::string line = object.name("name", fieldText(vekName(*vek), kVekNameSize)).close();
-        line += '\n';
-        noteWrite(out, std::fwrite(line.data(), 1, line.size(), out) == line.size());
+        jsonLine.clear();
+        JsonObject(jsonLine)
+            .string("type", "unit")
+            .string("path", path)
+            .number("team", t)
+            .number("slot", k)
+            .number("unit", vek->sourceIndex)
+            .number("cell", team.position[k])
+            .name("name", fieldText(vekName(*vek), kVekNameSize))
+            .close();
+        writeJsonLine(out);
     }
 }
 

@@ -5,14 +5,28 @@
 // can be had back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace rostrix {
 
-// Appends the escape of `byte` (\xHH) to `out`.
-inline void appendByteEscape(std::string& out, unsigned char byte) {
+// The length of an escape.
+inline constexpr std::size_t kByteEscapeSize = 4;
+
+// Writes the escape of `byte` (\xHH) at `out`; returns the place after it.
+inline char* writeByteEscape(char* out, unsigned char byte) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    const char escape[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 0xF];
+    return out;
+}
+
+// Appends the escape of `byte` to `out`.
+inline void appendByteEscape(std::string& out, unsigned char byte) {
+    char escape[kByteEscapeSize];
+    writeByteEscape(escape, byte);
     out.append(escape, sizeof escape);
 }
 

@@ -1,7 +1,8 @@
 #include "text/json.h"
 
+#include <cstdio>
+
 #include "text/escape.h"
-#include "text/shift_jis_code.h"
 #include "text/shift_jis_text.h"
 #include "text/utf8.h"
 
@@ -13,28 +14,10 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Whether the UTF-8 text that shiftJisToUtf8 makes of `bytes` converts back
-// to exactly them: every byte is part of a Shift_JIS character, and no
-// character is one that Shift_JIS writes with other bytes (the duplicates of
-// the IBM and NEC extensions).
-bool nameTextKeepsBytes(std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const auto first = static_cast<unsigned char>(bytes[pos]);
-        if (first < 0x80) {
-            ++pos;
-            continue;
-        }
-        const ShiftJisCharacter c = decodeShiftJisCharacter(bytes, pos);
-        if (!c.valid) return false;
-        unsigned char written[2];
-        const int n = encodeShiftJisCharacter(c.code, written);
-        if (static_cast<std::size_t>(n) != c.length) return false;
-        for (int i = 0; i < n; ++i) {
-            if (written[i] != static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)])) return false;
-        }
-        pos += c.length;
-    }
-    return true;
+void appendBytesField(std::string& out, std::string_view bytes) {
+    out += '"';
+    appendHex(out, bytes);
+    out += '"';
 }
 
 }  // namespace
@@ -86,61 +69,76 @@ void appendHex(std::string& out, std::string_view bytes) {
     }
 }
 
-void JsonObject::key(std::string_view key) {
-    if (text_.size() > 1) text_ += ',';
-    text_ += '"';
-    text_.append(key);
-    text_ += "\":";
+void JsonObject::key(std::string_view name) {
+    std::string& text = *text_;
+    if (!first_) text += ',';
+    first_ = false;
+    text += '"';
+    text.append(name);
+    text += "\":";
 }
 
 JsonObject& JsonObject::number(std::string_view name, std::int64_t value) {
     key(name);
-    text_ += std::to_string(value);
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    text_->append(digits, static_cast<std::size_t>(length));
     return *this;
 }
 
 JsonObject& JsonObject::boolean(std::string_view name, bool value) {
     key(name);
-    text_ += value ? "true" : "false";
+    *text_ += value ? "true" : "false";
     return *this;
 }
 
 JsonObject& JsonObject::null(std::string_view name) {
     key(name);
-    text_ += "null";
+    *text_ += "null";
     return *this;
 }
 
 JsonObject& JsonObject::string(std::string_view name, std::string_view text) {
     key(name);
-    if (appendJsonString(text_, text)) return *this;
+    if (appendJsonString(*text_, text)) return *this;
     key(std::string(name) + "_bytes");
-    text_ += '"';
-    appendHex(text_, text);
-    text_ += '"';
+    appendBytesField(*text_, text);
     return *this;
 }
 
 JsonObject& JsonObject::name(std::string_view name, std::string_view bytes) {
     key(name);
-    appendJsonString(text_, shiftJisToUtf8(bytes));
-    if (nameTextKeepsBytes(bytes)) return *this;
+    // Names are short: their text fits on the stack.
+    char shortText[64 * kUtf8PerShiftJisByte];
+    std::string longText;
+    char* text = shortText;
+    if (bytes.size() > 64) {
+        longText.resize(bytes.size() * kUtf8PerShiftJisByte);
+        text = longText.data();
+    }
+    bool keeps = true;
+    const std::size_t length = writeShiftJisAsUtf8(bytes, text, &keeps);
+    appendJsonString(*text_, std::string_view(text, length));
+    if (keeps) return *this;
     key(std::string(name) + "_bytes");
-    text_ += '"';
-    appendHex(text_, bytes);
-    text_ += '"';
+    appendBytesField(*text_, bytes);
     return *this;
 }
 
 JsonObject& JsonObject::raw(std::string_view name, std::string_view json) {
     key(name);
-    text_.append(json);
+    text_->append(json);
     return *this;
 }
 
+std::string& JsonObject::value(std::string_view name) {
+    key(name);
+    return *text_;
+}
+
 const std::string& JsonObject::close() {
-    text_ += '}';
-    return text_;
+    *text_ += '}';
+    return *text_;
 }
 
 }  // namespace rostrix

@@ -27,10 +27,19 @@ bool appendJsonString(std::string& out, std::string_view text);
 // Appends the bytes as lower-case hexadecimal digits, two a byte.
 void appendHex(std::string& out, std::string_view bytes);
 
-// One JSON object, built field by field in the order given.
+// One JSON object, built field by field in the order given: in a string of
+// its own, or appended to one given (a line, or an array that holds it).
 class JsonObject {
 public:
-    JsonObject() : text_("{") {}
+    JsonObject() : text_(&own_) { own_ += '{'; }
+    explicit JsonObject(std::string& into) : text_(&into) { into += '{'; }
+    JsonObject(const JsonObject& other) : own_(other.own_), text_(other.text_ == &other.own_ ? &own_ : other.text_), first_(other.first_) {}
+    JsonObject& operator=(const JsonObject& other) {
+        own_ = other.own_;
+        text_ = other.text_ == &other.own_ ? &own_ : other.text_;
+        first_ = other.first_;
+        return *this;
+    }
     JsonObject& number(std::string_view key, std::int64_t value);
     JsonObject& boolean(std::string_view key, bool value);
     JsonObject& null(std::string_view key);
@@ -42,12 +51,18 @@ public:
     JsonObject& name(std::string_view key, std::string_view bytes);
     // A value already written as JSON (an object, an array).
     JsonObject& raw(std::string_view key, std::string_view json);
-    // The object, closed; the builder is not used afterwards.
+    // Starts the value of `key`, which the caller then appends to the string
+    // returned (an array of objects built over it, say).
+    std::string& value(std::string_view key);
+    // Closes the object and returns the string that holds it; the builder is
+    // not used afterwards.
     const std::string& close();
 
 private:
     void key(std::string_view key);
-    std::string text_;
+    std::string own_;
+    std::string* text_;
+    bool first_ = true;
 };
 
 }  // namespace rostrix

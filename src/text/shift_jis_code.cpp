@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,7 +63,28 @@ const EncodingOrder& encodingOrder() {
     return o;
 }
 
+std::size_t pointerOf(unsigned char lead, unsigned char trail) {
+    const std::size_t row = lead < 0xA0 ? lead - 0x81u : lead - 0xC1u;
+    return row * kShiftJisTrailCount + (trail < 0x7F ? trail - 0x40u : trail - 0x41u);
+}
+
 }  // namespace
+
+bool isWrittenAsRead(unsigned char lead, unsigned char trail) {
+    // The codes that encoding writes as they are read, marked once.
+    static const std::bitset<kShiftJisPointerCount> written = [] {
+        std::bitset<kShiftJisPointerCount> marks;
+        for (std::size_t p = 0; p < kShiftJisPointerCount; ++p) {
+            unsigned char bytes[2];
+            if (shiftJisTable[p] != 0 && encodeShiftJisCharacter(shiftJisTable[p], bytes) == 2 &&
+                pointerOf(bytes[0], bytes[1]) == p) {
+                marks.set(p);
+            }
+        }
+        return marks;
+    }();
+    return written.test(pointerOf(lead, trail));
+}
 
 ShiftJisCharacter decodeShiftJisCharacter(std::string_view bytes, std::size_t pos) {
     const auto byte = static_cast<unsigned char>(bytes[pos]);
@@ -72,8 +94,7 @@ ShiftJisCharacter decodeShiftJisCharacter(std::string_view bytes, std::size_t po
     if (pos + 1 == bytes.size()) return {0, 1, false};
     const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
     if (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) {
-        const std::size_t lead = byte < 0xA0 ? byte - 0x81u : byte - 0xC1u;
-        const std::size_t pointer = lead * kShiftJisTrailCount + (trail < 0x7F ? trail - 0x40u : trail - 0x41u);
+        const std::size_t pointer = pointerOf(byte, trail);
         if (shiftJisTable[pointer] != 0) return {shiftJisTable[pointer], 2, true};
     }
     return {0, trail < 0x80 ? 1u : 2u, false};

@@ -34,4 +34,9 @@ ShiftJisCharacter decodeShiftJisCharacter(std::string_view bytes, std::size_t po
 // 0xF040 to 0xF9FC that decode to them, as Windows writes them.
 int encodeShiftJisCharacter(char32_t code, unsigned char out[2]);
 
+// Whether the two-byte code `lead`, `trail` (one that decodes to a
+// character) is the code encodeShiftJisCharacter writes for that character,
+// so that reading it and writing it again gives the same bytes.
+bool isWrittenAsRead(unsigned char lead, unsigned char trail);
+
 }  // namespace rostrix

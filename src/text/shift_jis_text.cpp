@@ -6,18 +6,36 @@
 
 namespace rostrix {
 
-std::string shiftJisToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+std::size_t writeShiftJisAsUtf8(std::string_view bytes, char* out, bool* keepsBytes) {
+    char* const start = out;
+    bool keeps = true;
     for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto first = static_cast<unsigned char>(bytes[pos]);
+        if (first < 0x80) {
+            // ASCII, as most names of most saves are.
+            *out++ = static_cast<char>(first);
+            ++pos;
+            continue;
+        }
         const ShiftJisCharacter c = decodeShiftJisCharacter(bytes, pos);
         if (c.valid) {
-            appendUtf8(out, c.code);
+            unsigned char utf8[4];
+            const int n = encodeUtf8(c.code, utf8);
+            for (int i = 0; i < n; ++i) *out++ = static_cast<char>(utf8[i]);
+            if (c.length == 2 && keeps) keeps = isWrittenAsRead(first, static_cast<unsigned char>(bytes[pos + 1]));
         } else {
-            for (std::size_t i = 0; i < c.length; ++i) appendByteEscape(out, static_cast<unsigned char>(bytes[pos + i]));
+            keeps = false;
+            for (std::size_t i = 0; i < c.length; ++i) out = writeByteEscape(out, static_cast<unsigned char>(bytes[pos + i]));
         }
         pos += c.length;
     }
+    if (keepsBytes != nullptr) *keepsBytes = keeps;
+    return static_cast<std::size_t>(out - start);
+}
+
+std::string shiftJisToUtf8(std::string_view bytes) {
+    std::string out(bytes.size() * kUtf8PerShiftJisByte, '\0');
+    out.resize(writeShiftJisAsUtf8(bytes, out.data()));
     return out;
 }
 
