@@ -117,5 +117,24 @@ TEST(Utf8Names, ACheckLineShowsAPathAsTyped) {
     EXPECT_EQ(err, "");
 }
 
+// --json without -u: the arguments stay in the ANSI code page, and every
+// path comes out as UTF-8, in the objects and in the messages' text alike.
+TEST(Utf8Names, JsonWritesAnAnsiPathAsUtf8) {
+    TempDir dir;
+    std::wstring name = L"\u9A0E\u58EB\u56E3.sqd";  // 騎士団.sqd, where the code page has it
+    bool lacking = false;
+    textInCodePage(CP_ACP, name, &lacking);
+    if (lacking) name = L"caf\u00E9.sqd";
+    ASSERT_TRUE(writeSave(std::filesystem::path(dir.path()) / name));
+    std::string out;
+    std::string err;
+    ASSERT_EQ(runWide(dir.path(), L"--json -V -l \"" + name + L"\"", &out, &err), 0) << err;
+    const std::string utf8 = utf8Of(name);
+    EXPECT_EQ(out.rfind("{\"type\":\"team\",\"path\":\"" + utf8 + "\",\"team\":0,", 0), 0u) << out;
+    EXPECT_NE(err.find("\"code\":\"file\",\"path\":\"" + utf8 + "\",\"text\":\"File:[" + utf8 + "]\"}"),
+              std::string::npos)
+        << err;
+}
+
 }  // namespace
 }  // namespace rostrix
