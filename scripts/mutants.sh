@@ -192,6 +192,21 @@ mutant src/text/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(t
   'UTF-8 that is Shift_JIS too stands in a script read as bytes'
 mutant src/text/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
   'after -u a backslash of a player name still shows escaped in a check line'
+# JSON Lines (--json).
+mutant src/text/json.cpp 's/    if (keeps) return \*this;/    return *this;/' \
+  'a name whose text would not give its bytes back has them in hex beside it'
+mutant src/text/json.cpp 's/                whole = false;/                ;/' \
+  'a string that is no UTF-8 has its bytes in hex beside it'
+mutant src/text/json.cpp 's/                if (c < 0x20 || c == 0x7F) {/                if (c == 0x7F) {/' \
+  'a control character inside a JSON string is escaped'
+mutant src/text/shift_jis_code.cpp 's/                pointerOf(bytes\[0\], bytes\[1\]) == p) {/                true) {/' \
+  'a code that Shift_JIS writes with other bytes (0xED40) does not give its bytes back as text'
+mutant src/cli/option_table.cpp 's/        if (form->takes == Takes::NextArgument) ++i;/        ;/' \
+  'the look for -u and --json before the parser passes over the path after -o, -m and -b'
+mutant src/teams/check.cpp 's/            number("want", 1);/            number("want", 0);/' \
+  'a size reason of --json -c holds the wanted size'
+mutant src/teams/assembly.cpp 's/                         .number("teams", frame.teamCount)/                         .number("teams", frame.vekCount)/' \
+  'a limit message of --json holds the teams placed'
 
 # ---------------------------------------------------------------------------
 scratch="$root/build-mutants"
