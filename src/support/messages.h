@@ -54,7 +54,8 @@ const char* errorName(int errorNumber);
 // Writes a message, formatted: its text, or after --json the note's object
 // with the text (less its last newline) as "text".
 void say(Note note, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The same, written only under -V.
+// The same, written only under -V. (Under --json a note costs its building:
+// a caller that says it often tests `verbose` first.)
 void sayProgress(Note note, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same to `stream` rather than the message stream: where the message
 // stream is the very output that failed.

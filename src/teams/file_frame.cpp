@@ -13,7 +13,9 @@ void beginSaveFile(const char* path) {
     sayProgress(Note("file").string("path", shown), "File:[%s]\n", shown.c_str());
 }
 
-void endSaveFile() { sayProgress(Note("completed"), "Completed\n"); }
+void endSaveFile() {
+    if (verbose) sayProgress(Note("completed"), "Completed\n");
+}
 
 void failSaveFile(const char* path) {
     if (!verbose) return;

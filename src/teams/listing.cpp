@@ -187,7 +187,7 @@ int listLoaded(int read, const char* path, std::FILE* out) {
     for (int t = 0; t < kTeamCount; ++t) {
         const TeamRecord& team = image->team[t];
         if (!isPresentTeam(team)) continue;
-        sayProgress(Note("team-listed").number("team", t), "Dump team %d\n", t + 1);
+        if (verbose) sayProgress(Note("team-listed").number("team", t), "Dump team %d\n", t + 1);
         if (jsonOutput) {
             if (listUnits) {
                 writeUnitJson(out, shown, t, team);
