@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures/json_reader.h"
+#include "fixtures/split.h"
 #include "fixtures/tool_state.h"
 #include "samples/save_builder.h"
 #include "sqd/layout.h"
@@ -22,17 +23,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kSamples = ROSTRIX_SAMPLES_DIR;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
-        parts.push_back(text.substr(from, at - from));
-        from = at + 1;
-    }
-    parts.push_back(text.substr(from));
-    return parts;
-}
 
 // The lines of a stream, each without its newline; the last must end in one.
 std::vector<std::string> lines(const std::string& text) {
@@ -107,6 +97,30 @@ protected:
         return json;
     }
 
+    // Each object of a --json run of `task` over `paths` beside the columns
+    // of the line the text run writes for it (`width` of them); the runs
+    // exit with `status`.
+    std::vector<std::pair<JsonValue, std::vector<std::string>>> paired(const char* task,
+                                                                       const std::vector<std::string>& paths,
+                                                                       std::size_t width, int status) {
+        std::vector<std::string> args = {task};
+        args.insert(args.end(), paths.begin(), paths.end());
+        ToolRun text;
+        const ToolRun json = both(args, &text);
+        EXPECT_EQ(json.status, status) << json.err;
+        const std::vector<std::string> textLines = lines(text.out);
+        const std::vector<JsonValue> all = objects(json.out);
+        EXPECT_EQ(all.size(), textLines.size());
+        EXPECT_FALSE(all.empty());
+        std::vector<std::pair<JsonValue, std::vector<std::string>>> pairs;
+        for (std::size_t i = 0; i < all.size() && i < textLines.size(); ++i) {
+            pairs.emplace_back(all[i], split(textLines[i], '\t'));
+            EXPECT_EQ(pairs.back().second.size(), width) << textLines[i];
+            if (pairs.back().second.size() != width) pairs.pop_back();
+        }
+        return pairs;
+    }
+
     TempDir dir_;
     std::optional<WorkingDirectory> here_;
 };
@@ -115,20 +129,7 @@ const std::vector<std::string> kSamplePaths = {kSamples + "/knights.sqd", kSampl
                                                kSamples + "/sky.sqd"};
 
 TEST_F(JsonOutput, TeamsHoldTheValuesOfTheirListingLines) {
-    std::vector<std::string> args = {"-l"};
-    args.insert(args.end(), kSamplePaths.begin(), kSamplePaths.end());
-    ToolRun text;
-    const ToolRun json = both(args, &text);
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.err, "");
-    const std::vector<std::string> textLines = lines(text.out);
-    const std::vector<JsonValue> teams = objects(json.out);
-    ASSERT_EQ(teams.size(), textLines.size());
-    ASSERT_FALSE(teams.empty());
-    for (std::size_t i = 0; i < teams.size(); ++i) {
-        const JsonValue& team = teams[i];
-        const std::vector<std::string> columns = split(textLines[i], '\t');
-        ASSERT_EQ(columns.size(), 13u);
+    for (const auto& [team, columns] : paired("-l", kSamplePaths, 13, 0)) {
         EXPECT_EQ(team.at("type").string, "team");
         EXPECT_EQ(team.at("path").string, columns[0]);
         EXPECT_EQ(std::to_string(team.at("team").integer()), columns[1]);
@@ -153,24 +154,14 @@ TEST_F(JsonOutput, TeamsHoldTheValuesOfTheirListingLines) {
 }
 
 TEST_F(JsonOutput, UnitsHoldTheValuesOfTheirListingLines) {
-    std::vector<std::string> args = {"-k"};
-    args.insert(args.end(), kSamplePaths.begin(), kSamplePaths.end());
-    ToolRun text;
-    const ToolRun json = both(args, &text);
-    ASSERT_EQ(json.status, 0) << json.err;
-    const std::vector<std::string> textLines = lines(text.out);
-    const std::vector<JsonValue> units = objects(json.out);
-    ASSERT_EQ(units.size(), textLines.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::vector<std::string> columns = split(textLines[i], '\t');
-        ASSERT_EQ(columns.size(), 4u);
-        EXPECT_EQ(units[i].at("type").string, "unit");
-        EXPECT_EQ(units[i].at("path").string, columns[0]);
-        EXPECT_EQ(std::to_string(units[i].at("unit").integer()), columns[1]);
-        EXPECT_EQ(std::to_string(units[i].at("cell").integer()), columns[2]);
-        EXPECT_EQ(units[i].at("name").string, columns[3]);
-        EXPECT_GE(units[i].at("team").integer(), 0);
-        EXPECT_GE(units[i].at("slot").integer(), 0);
+    for (const auto& [unit, columns] : paired("-k", kSamplePaths, 4, 0)) {
+        EXPECT_EQ(unit.at("type").string, "unit");
+        EXPECT_EQ(unit.at("path").string, columns[0]);
+        EXPECT_EQ(std::to_string(unit.at("unit").integer()), columns[1]);
+        EXPECT_EQ(std::to_string(unit.at("cell").integer()), columns[2]);
+        EXPECT_EQ(unit.at("name").string, columns[3]);
+        EXPECT_GE(unit.at("team").integer(), 0);
+        EXPECT_GE(unit.at("slot").integer(), 0);
     }
 }
 
@@ -198,20 +189,15 @@ const Damage kDamages[] = {
 };
 
 TEST_F(JsonOutput, ChecksGiveVerdictsAndReasonsTyped) {
-    std::vector<std::string> args = {"-c", kSamplePaths[0]};
-    for (const Damage& damage : kDamages) args.push_back(write(std::string(damage.name) + ".sqd", damage.make()));
-    args.push_back("missing.sqd");
-    ToolRun text;
-    const ToolRun json = both(args, &text);
-    EXPECT_EQ(json.status, 1);
-    const std::vector<std::string> textLines = lines(text.out);
-    const std::vector<JsonValue> checks = objects(json.out);
-    ASSERT_EQ(checks.size(), textLines.size());
-    ASSERT_EQ(checks.size(), args.size() - 1);
-    for (std::size_t i = 0; i < checks.size(); ++i) {
-        const JsonValue& check = checks[i];
-        const std::vector<std::string> columns = split(textLines[i], '\t');
-        ASSERT_EQ(columns.size(), 4u);
+    std::vector<std::string> paths = {kSamplePaths[0]};
+    for (const Damage& damage : kDamages) paths.push_back(write(std::string(damage.name) + ".sqd", damage.make()));
+    paths.push_back("missing.sqd");
+    const auto pairs = paired("-c", paths, 4, 1);
+    ASSERT_EQ(pairs.size(), paths.size());
+    std::vector<JsonValue> checks;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [check, columns] = pairs[i];
+        checks.push_back(check);
         EXPECT_EQ(check.at("type").string, "check");
         EXPECT_EQ(check.at("path").string, columns[0]);
         EXPECT_EQ(check.at("verdict").string, columns[1]);
@@ -221,7 +207,7 @@ TEST_F(JsonOutput, ChecksGiveVerdictsAndReasonsTyped) {
         for (const std::string& reason : reasonTexts) joined += (joined.empty() ? "" : "; ") + reason;
         EXPECT_EQ(joined, columns[3]) << columns[0];
         if (i == 0) continue;  // the sample
-        if (i == checks.size() - 1) {
+        if (i == pairs.size() - 1) {
             EXPECT_EQ(check.at("verdict").string, "unreadable");
             EXPECT_TRUE(check.at("player").isNull());
             ASSERT_EQ(check.at("reasons").items.size(), 1u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "samples/save_builder.h"
+#include "fixtures/split.h"
 #include "fixtures/tool_state.h"
 #include "sqd/image.h"
 #include "sqd/layout.h"
@@ -30,17 +31,6 @@ const std::vector<std::string> kSamplePaths = {kSamples + "/knights.sqd", kSampl
 const std::string kBanner = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 // The default player name as a listing prints it: up to its NUL.
 const std::string kDefaultPlayer = "\x83\x76\x83\x8C\x83\x43\x83\x84\x81\x5B";  // プレイヤー
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
-        parts.push_back(text.substr(from, at - from));
-        from = at + 1;
-    }
-    parts.push_back(text.substr(from));
-    return parts;
-}
 
 // The lines of a listing, without their newlines.
 std::vector<std::string> lines(const std::string& text) {
