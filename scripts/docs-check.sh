@@ -11,7 +11,8 @@
 #   - [links] every relative link of those documents names a file that
 #     exists, and a heading of it after a "#";
 #   - [install] cmake --install --strip installs the executable stripped, the
-#     manual page, the three completions, the licence and the examples;
+#     manual page, the three completions, the licence, the examples and the
+#     schema of --json;
 #   - [manual-examples] every "$ command" of the manual page's EXAMPLES runs
 #     (on the installed examples) and prints the lines shown under it;
 #   - [completions] the bash, zsh and fish completions offer what rostrix
@@ -282,7 +283,7 @@ else
   missing=()
   for path in bin/rostrix share/man/man1/rostrix.1.gz share/bash-completion/completions/rostrix \
     share/zsh/vendor-completions/_rostrix share/fish/vendor_completions.d/rostrix.fish \
-    share/doc/rostrix/LICENSE share/doc/rostrix/examples/team-script.txt \
+    share/doc/rostrix/LICENSE share/doc/rostrix/rostrix-json.schema.json share/doc/rostrix/examples/team-script.txt \
     share/doc/rostrix/examples/vek-script.txt share/doc/rostrix/examples/samples/knights.sqd \
     share/doc/rostrix/examples/samples/ronin.sqd share/doc/rostrix/examples/samples/sky.sqd; do
     # The manual page is gzipped where the build found gzip.
@@ -295,7 +296,7 @@ else
   elif has_symbols "$installed/bin/rostrix"; then
     fail "cmake --install --strip: usr/bin/rostrix keeps its symbol table"
   else
-    ok "cmake --install --strip installs a stripped rostrix, its manual page, completions, licence and examples"
+    ok "cmake --install --strip installs a stripped rostrix, its manual page, completions, licence, examples and schema"
   fi
   # Installed under another prefix, zsh's completion goes where every zsh looks.
   if DESTDIR=$work/local cmake --install "$build" --prefix /usr/local >/dev/null 2>&1 &&
@@ -534,7 +535,8 @@ else
   for path in './usr/bin/rostrix' './usr/share/man/man1/rostrix\.1(\.gz)?' \
     './usr/share/bash-completion/completions/rostrix' './usr/share/zsh/vendor-completions/_rostrix' \
     './usr/share/fish/vendor_completions.d/rostrix\.fish' './usr/share/doc/rostrix/copyright' \
-    './usr/share/doc/rostrix/changelog\.gz' './usr/share/doc/rostrix/examples/team-script\.txt' \
+    './usr/share/doc/rostrix/changelog\.gz' './usr/share/doc/rostrix/rostrix-json\.schema\.json' \
+    './usr/share/doc/rostrix/examples/team-script\.txt' \
     './usr/share/doc/rostrix/examples/vek-script\.txt' './usr/share/doc/rostrix/examples/samples/sky\.sqd'; do
     grep -qxE "$path" <<<"$contents" || missing+=("$path")
   done
@@ -563,7 +565,7 @@ else
     missing+=("changelog.gz whose first entry is $version")
   fi
   if [[ -n $deb && ${#missing[@]} -eq 0 && $package == rostrix ]]; then
-    ok "cpack -G DEB: $(basename "$deb") holds a stripped rostrix, its manual page, completions, copyright, changelog and examples"
+    ok "cpack -G DEB: $(basename "$deb") holds a stripped rostrix, its manual page, completions, copyright, changelog, examples and schema"
   else
     fail "package ${deb:-(none)}: Package '$package', Depends '$depends', missing: ${missing[*]-none}"
     echo "$contents"
