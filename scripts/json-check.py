@@ -4,10 +4,12 @@
 Runs a built rostrix over a table of command lines (listings, checks and
 builds of sound and damaged save files, failures, odd names and paths) and
 checks that every line it writes, on standard output and standard error, is
-one JSON object that the schema accepts, and that each command line wrote the
-kinds and codes it is there for. It also checks that every message code and
-skip reason the sources write has its entry in the schema, and that the
-schema lists no code the sources no longer write.
+one JSON object that the schema accepts, that each command line wrote the
+kinds and codes it is there for, and that paths, arguments and names come
+back byte for byte (every code of Shift_JIS, as a unit's name). It also
+checks that every message code and skip reason the sources write has its
+entry in the schema, and that the schema lists no code the sources no longer
+write.
 
 Usage: scripts/json-check.py BUILD_DIR   (rostrix and samples/ built there)
 Needs Python 3 with the jsonschema module (Debian: python3-jsonschema).
@@ -46,6 +48,7 @@ SLOT_INDEX = 688
 SLOT_CELL = 692
 SLOT_STRIDE = 48
 UNIT_TABLE = 6
+UNIT_RECORD = 6672
 UNIT_NAME = 4
 UNIT_NAME_SIZE = 29
 CHECKSUM = 253078
@@ -286,6 +289,7 @@ def main():
                 failures.append(f"{name}: nothing shows {', '.join(sorted(missing))} (shown: {', '.join(sorted(shown))})")
             seen_codes |= shown
             check_lossless(name, arguments, objects, failures)
+        check_every_code(rostrix, work, failures)
         os.chdir(ROOT)
 
     # Codes that no case makes: only a failing system can (memory, a failed
@@ -299,12 +303,62 @@ def main():
     return 1 if failures else 0
 
 
+# Of the characters that Shift_JIS writes twice, rostrix writes the IBM
+# extensions' codes (rows FA to FC), never NEC's copies of them (rows ED and
+# EE), which Python's cp932 codec writes.
+IBM_CODES = {bytes((lead, trail)).decode("cp932", "ignore"): bytes((lead, trail))
+             for lead in (0xFA, 0xFB, 0xFC) for trail in range(0x40, 0xFD)}
+
+
+def shift_jis(text):
+    """The text converted to Shift_JIS as rostrix -u converts a script's names."""
+    out = b""
+    for character in text:
+        code = character.encode("cp932")
+        out += IBM_CODES[character] if code[:1] in (b"\xed", b"\xee") else code
+    return out
+
+
 def restored(obj, key, name=False):
     """A field's bytes as a reader gets them back: KEY_bytes where present;
     otherwise the text, in UTF-8, or for a name converted to Shift_JIS."""
     if key + "_bytes" in obj:
         return bytes.fromhex(obj[key + "_bytes"])
-    return obj[key].encode("cp932" if name else "utf-8")
+    return shift_jis(obj[key]) if name else obj[key].encode("utf-8")
+
+
+def check_every_code(rostrix, work, failures):
+    """Every byte and two-byte code of Shift_JIS, valid or not, as a unit's
+    name: name_bytes, or else the text converted back, gives it again."""
+    sky = bytearray((work / "samples" / "sky.sqd").read_bytes())
+    # Sixteen teams in use that hold the 32 units between them.
+    for team in range(16):
+        sky[team_field(team, 0):team_field(team, 4)] = struct.pack("<I", 2)
+        for slot in range(3):
+            sky[team_field(team, SLOT_INDEX + SLOT_STRIDE * slot)] = (3 * team + slot) % 32
+            sky[team_field(team, SLOT_CELL + SLOT_STRIDE * slot)] = slot
+    leads = [*range(0x81, 0xA0), *range(0xE0, 0xFD)]
+    codes = [bytes((b,)) for b in range(1, 0x100) if b not in leads]
+    codes += [bytes((lead, trail)) for lead in leads for trail in range(0x40, 0xFD) if trail != 0x7F]
+    wrong = []
+    for first in range(0, len(codes), 32):
+        names = codes[first:first + 32]
+        save = bytearray(sky)
+        for unit, name in enumerate(names):
+            put_field(save, UNIT_TABLE + UNIT_RECORD * unit + UNIT_NAME, UNIT_NAME_SIZE, name)
+        (work / "codes.sqd").write_bytes(save)
+        run = subprocess.run([str(rostrix), "--json", "-k", "codes.sqd"], capture_output=True)
+        listed = {}
+        for line in run.stdout.splitlines():
+            obj = json.loads(line)
+            listed[obj["unit"]] = obj
+        for unit, name in enumerate(names):
+            if unit not in listed:
+                wrong.append(f"{name.hex()} (not listed)")
+            elif restored(listed[unit], "name", True) != name:
+                wrong.append(f"{name.hex()} ({listed[unit]['name']!r}, {listed[unit].get('name_bytes')})")
+    if wrong:
+        failures.append(f"names that do not come back from --json: {len(wrong)} of {len(codes)}: {', '.join(wrong[:10])}")
 
 
 def check_lossless(name, arguments, objects, failures):
