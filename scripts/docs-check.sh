@@ -7,7 +7,9 @@
 #   - [demo] scripts/demo.sh runs on the build and shows the round trip;
 #   - [examples:DOCUMENT] every shell block of README.md, CONTRIBUTING.md or
 #     docs/*.md marked "<!-- docs-check: run -->" runs, and prints what the
-#     block marked "<!-- docs-check: output -->" after it shows;
+#     block marked "<!-- docs-check: output -->" after it shows (a
+#     document whose examples use jq or python3 is skipped where that is
+#     missing);
 #   - [links] every relative link of those documents names a file that
 #     exists, and a heading of it after a "#";
 #   - [install] cmake --install --strip installs the executable stripped, the
@@ -205,6 +207,15 @@ check_examples() {
       END { exit bad }' "$root/$doc"; then
     fail "$doc: misplaced docs-check markers"
   fi
+  # The tools some examples read rostrix's output with (--json): without
+  # one, the document's examples are not run.
+  local tool
+  for tool in jq python3; do
+    if cat "$blocks"/*.run 2>/dev/null | grep -qw -- "$tool" && ! command -v "$tool" >/dev/null; then
+      missing_tool "$tool" "the examples of $doc are not run"
+      return
+    fi
+  done
   scratch "$scratch_dir/build"
   ln -s "$root/examples" "$scratch_dir/examples"
   local ran=0 last= before=$failures block name status
