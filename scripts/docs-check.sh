@@ -372,8 +372,8 @@ completion_cases=(
   "rostrix -V -k a.sqd |a.sqd dir"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt dir"
-  "rostrix -o -l |-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
-  "rostrix --|--version --help --utf8 --check"
+  "rostrix -o -l |-v --version -h --help -V -u --utf8 --json -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+  "rostrix --|--version --help --utf8 --json --check"
   "rostrix -c |a.sqd dir"
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
@@ -410,7 +410,7 @@ done
 # stood in for: _files and _describe report what they were asked to offer.
 # The cases are those of bash; "files" stands for any file, "sqd" for save
 # files and folders, and the options are offered whatever the word begun.
-all_options="-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+all_options="-v --version -h --help -V -u --utf8 --json -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
 zsh_cases=(
   "rostrix -a|$all_options"
   "rostrix -l |sqd"
@@ -458,7 +458,7 @@ fish_cases=(
   "rostrix -o |a.sqd b.txt C.SQD dir/"
   "rostrix -o -l |$all_options"
   "rostrix -b |a.sqd b.txt C.SQD dir/"
-  "rostrix --|--version --help --utf8 --check"
+  "rostrix --|--version --help --utf8 --json --check"
   "rostrix -? |"
   "rostrix --version |"
 )
