@@ -1,5 +1,6 @@
 # Installation and packaging: the executable, its manual page, its bash, zsh
-# and fish completions, the sample saves and example scripts, and the licence.
+# and fish completions, the sample saves and example scripts, the schema of
+# what --json writes, and the licence.
 #
 # Three groups of files:
 #   - everything a user needs, installed by `cmake --install` and the .deb;
@@ -79,6 +80,9 @@ install(CODE "
 install(FILES ${ROSTRIX_SAMPLES} DESTINATION ${ROSTRIX_DOCDIR}/examples/samples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/team-script.txt ${PROJECT_SOURCE_DIR}/examples/vek-script.txt
         DESTINATION ${ROSTRIX_DOCDIR}/examples)
+
+# The JSON Schema of the lines --json writes, for programs that read them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/rostrix-json.schema.json DESTINATION ${ROSTRIX_DOCDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ROSTRIX_DOCDIR} COMPONENT license)
 

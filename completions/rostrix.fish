@@ -67,6 +67,7 @@ for option in -v:'print the version text' --version:'print the version text' \
         -h:'print the short usage text' --help:'print the full help' \
         -V:'report progress' -e:'write messages to standard output, not standard error' \
         -u:'names in listings and scripts are UTF-8 text' --utf8:'names in listings and scripts are UTF-8 text' \
+        --json:'write listings, checks and messages as JSON Lines' \
         -a:"name unnamed teams from their units' names (4 two-byte characters each)" \
         -a4:"name unnamed teams from their units' names (4 two-byte characters each)" \
         -a3:"name unnamed teams from their units' names (3 two-byte characters each)" \

@@ -7,11 +7,14 @@
 #   - [demo] scripts/demo.sh runs on the build and shows the round trip;
 #   - [examples:DOCUMENT] every shell block of README.md, CONTRIBUTING.md or
 #     docs/*.md marked "<!-- docs-check: run -->" runs, and prints what the
-#     block marked "<!-- docs-check: output -->" after it shows;
+#     block marked "<!-- docs-check: output -->" after it shows (a
+#     document whose examples use jq or python3 is skipped where that is
+#     missing);
 #   - [links] every relative link of those documents names a file that
 #     exists, and a heading of it after a "#";
 #   - [install] cmake --install --strip installs the executable stripped, the
-#     manual page, the three completions, the licence and the examples;
+#     manual page, the three completions, the licence, the examples and the
+#     schema of --json;
 #   - [manual-examples] every "$ command" of the manual page's EXAMPLES runs
 #     (on the installed examples) and prints the lines shown under it;
 #   - [completions] the bash, zsh and fish completions offer what rostrix
@@ -204,6 +207,15 @@ check_examples() {
       END { exit bad }' "$root/$doc"; then
     fail "$doc: misplaced docs-check markers"
   fi
+  # The tools some examples read rostrix's output with (--json): without
+  # one, the document's examples are not run.
+  local tool
+  for tool in jq python3; do
+    if cat "$blocks"/*.run 2>/dev/null | grep -qw -- "$tool" && ! command -v "$tool" >/dev/null; then
+      missing_tool "$tool" "the examples of $doc are not run"
+      return
+    fi
+  done
   scratch "$scratch_dir/build"
   ln -s "$root/examples" "$scratch_dir/examples"
   local ran=0 last= before=$failures block name status
@@ -282,7 +294,7 @@ else
   missing=()
   for path in bin/rostrix share/man/man1/rostrix.1.gz share/bash-completion/completions/rostrix \
     share/zsh/vendor-completions/_rostrix share/fish/vendor_completions.d/rostrix.fish \
-    share/doc/rostrix/LICENSE share/doc/rostrix/examples/team-script.txt \
+    share/doc/rostrix/LICENSE share/doc/rostrix/rostrix-json.schema.json share/doc/rostrix/examples/team-script.txt \
     share/doc/rostrix/examples/vek-script.txt share/doc/rostrix/examples/samples/knights.sqd \
     share/doc/rostrix/examples/samples/ronin.sqd share/doc/rostrix/examples/samples/sky.sqd; do
     # The manual page is gzipped where the build found gzip.
@@ -295,7 +307,7 @@ else
   elif has_symbols "$installed/bin/rostrix"; then
     fail "cmake --install --strip: usr/bin/rostrix keeps its symbol table"
   else
-    ok "cmake --install --strip installs a stripped rostrix, its manual page, completions, licence and examples"
+    ok "cmake --install --strip installs a stripped rostrix, its manual page, completions, licence, examples and schema"
   fi
   # Installed under another prefix, zsh's completion goes where every zsh looks.
   if DESTDIR=$work/local cmake --install "$build" --prefix /usr/local >/dev/null 2>&1 &&
@@ -360,8 +372,8 @@ completion_cases=(
   "rostrix -V -k a.sqd |a.sqd dir"
   "rostrix -l a.sqd -- |"
   "rostrix -o |a.sqd b.txt dir"
-  "rostrix -o -l |-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
-  "rostrix --|--version --help --utf8 --check"
+  "rostrix -o -l |-v --version -h --help -V -u --utf8 --json -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+  "rostrix --|--version --help --utf8 --json --check"
   "rostrix -c |a.sqd dir"
   "rostrix -b |a.sqd b.txt dir"
   "rostrix -v |"
@@ -398,7 +410,7 @@ done
 # stood in for: _files and _describe report what they were asked to offer.
 # The cases are those of bash; "files" stands for any file, "sqd" for save
 # files and folders, and the options are offered whatever the word begun.
-all_options="-v --version -h --help -V -u --utf8 -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
+all_options="-v --version -h --help -V -u --utf8 --json -e -a -a4 -a3 -a2 -o -l -k -c --check -m -b -rv -rh"
 zsh_cases=(
   "rostrix -a|$all_options"
   "rostrix -l |sqd"
@@ -446,7 +458,7 @@ fish_cases=(
   "rostrix -o |a.sqd b.txt C.SQD dir/"
   "rostrix -o -l |$all_options"
   "rostrix -b |a.sqd b.txt C.SQD dir/"
-  "rostrix --|--version --help --utf8 --check"
+  "rostrix --|--version --help --utf8 --json --check"
   "rostrix -? |"
   "rostrix --version |"
 )
@@ -534,7 +546,8 @@ else
   for path in './usr/bin/rostrix' './usr/share/man/man1/rostrix\.1(\.gz)?' \
     './usr/share/bash-completion/completions/rostrix' './usr/share/zsh/vendor-completions/_rostrix' \
     './usr/share/fish/vendor_completions.d/rostrix\.fish' './usr/share/doc/rostrix/copyright' \
-    './usr/share/doc/rostrix/changelog\.gz' './usr/share/doc/rostrix/examples/team-script\.txt' \
+    './usr/share/doc/rostrix/changelog\.gz' './usr/share/doc/rostrix/rostrix-json\.schema\.json' \
+    './usr/share/doc/rostrix/examples/team-script\.txt' \
     './usr/share/doc/rostrix/examples/vek-script\.txt' './usr/share/doc/rostrix/examples/samples/sky\.sqd'; do
     grep -qxE "$path" <<<"$contents" || missing+=("$path")
   done
@@ -563,7 +576,7 @@ else
     missing+=("changelog.gz whose first entry is $version")
   fi
   if [[ -n $deb && ${#missing[@]} -eq 0 && $package == rostrix ]]; then
-    ok "cpack -G DEB: $(basename "$deb") holds a stripped rostrix, its manual page, completions, copyright, changelog and examples"
+    ok "cpack -G DEB: $(basename "$deb") holds a stripped rostrix, its manual page, completions, copyright, changelog, examples and schema"
   else
     fail "package ${deb:-(none)}: Package '$package', Depends '$depends', missing: ${missing[*]-none}"
     echo "$contents"

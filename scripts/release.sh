@@ -136,8 +136,9 @@ pack() {
   cp docs/rostrix.1 README.md LICENSE CHANGELOG.md "$dir/"
   sed "s/@VERSION@/$version/g" release/INSTALL >"$dir/INSTALL"
   cp completions/rostrix completions/_rostrix completions/rostrix.fish "$dir/completions/"
-  # The pages the README links to, and the screenshots one of them shows.
-  cp docs/*.md docs/*.png "$dir/docs/"
+  # The pages the README links to, the screenshots one of them shows, and
+  # the schema of --json that another describes.
+  cp docs/*.md docs/*.png docs/*.json "$dir/docs/"
   cp examples/team-script.txt examples/vek-script.txt "$dir/examples/"
   cp "$native"/samples/*.sqd "$dir/samples/"
   normalise "$dir" "$dir/rostrix"
@@ -192,7 +193,7 @@ check() {
   local want got
   want=$(printf '%s\n' "$linux_name/" "$linux_name/"{CHANGELOG.md,INSTALL,LICENSE,README.md,rostrix,rostrix.1} \
     "$linux_name/completions/" "$linux_name/completions/"{_rostrix,rostrix,rostrix.fish} \
-    "$linux_name/docs/" $(cd docs && printf "$linux_name/docs/%s\n" *.md *.png) \
+    "$linux_name/docs/" $(cd docs && printf "$linux_name/docs/%s\n" *.md *.png *.json) \
     "$linux_name/examples/" "$linux_name/examples/"{team-script.txt,vek-script.txt} \
     "$linux_name/samples/" "$linux_name/samples/"{knights.sqd,ronin.sqd,sky.sqd})
   want=$(LC_ALL=C sort <<<"$want")

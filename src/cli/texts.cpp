@@ -53,6 +53,7 @@ void printHelp(std::FILE* out) {
         "  -rv                     -b: it moves along its column instead\n"
         "  -a, -a4, -a3, -a2       -b: name unnamed teams from their units' names\n"
         "  -u, --utf8              names in listings and scripts are UTF-8 text\n"
+        "  --json                  write listings, checks and messages as JSON Lines\n"
         "  -e                      write messages to standard output, not standard error\n"
         "  -V                      report progress\n"
         "  -                       standard input as script or save file; -o -: stdout\n"
