@@ -25,7 +25,8 @@ bool is(const char* argument, const char* option) { return std::strcmp(argument,
 int finishText(const StandardStreams& streams) {
     const int error = lostOutputError(streams.out);
     if (error == 0) return 0;
-    std::fprintf(streams.err, "fail to fclose %s in main : %s\n", "stdout", std::strerror(error));
+    sayTo(streams.err, Note("output-lost").string("path", "stdout").error(error), "fail to fclose %s in main : %s\n",
+          "stdout", std::strerror(error));
     return 1;
 }
 

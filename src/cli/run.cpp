@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/input_output.h"
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cli/texts.h"
 #include "platform/platform.h"
@@ -131,12 +132,12 @@ void resetSettings(std::FILE* messages) {
 
 bool acquireRunResources() {
     if (ploadBuffer == nullptr && !allocateLoadBuffer()) {
-        say(Note("out-of-memory").string("for", "ploadBuffer"), "not enough memory for ploadBuffer\n");
+        say(Note("out-of-memory").string("place", "ploadBuffer"), "not enough memory for ploadBuffer\n");
         return false;
     }
     const char* failed = nullptr;
     if (!createRegistries(&failed)) {
-        say(Note("out-of-memory").string("for", failed), "not enough memory for %s\n", failed);
+        say(Note("out-of-memory").string("place", failed), "not enough memory for %s\n", failed);
         return false;
     }
     return true;
@@ -156,6 +157,9 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
     if (!acquireRunResources()) return -1;
 
+    // Every message of a run with --json is JSON, those about the arguments
+    // before it too.
+    if (asksFor(argc, argv, Option::Json)) jsonOutput = 1;
     CommandLine line;
     int exitStatus = 0;
     if (parseOptions(argc, argv, streams, line, &exitStatus) == ParseOutcome::Exit) {
@@ -167,7 +171,10 @@ int runRostrix(int argc, char** argv, const StandardStreams& streams) {
     if (verbose) {
         // The banner and the task stand on one message.
         const TaskWords words = taskWords(line.taskCode);
-        sayProgress(std::move(Note("start").raw("task", words.json).number("auto_name_chars", autoNameChars)),
+        sayProgress(std::move(Note("start")
+                                  .string("version", kVersion)
+                                  .raw("task", words.json)
+                                  .number("auto_name_chars", autoNameChars)),
                     "%s\nStart task...%s", kVersionBanner, words.line);
     }
     OutputFile output;

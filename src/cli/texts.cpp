@@ -5,6 +5,7 @@
 
 namespace rostrix {
 
+const char kVersion[] = ROSTRIX_VERSION;
 const char kVersionBanner[] = "Torvanel TEAM converter Version " ROSTRIX_VERSION;
 
 void printUsage(std::FILE* out) {

@@ -8,6 +8,8 @@ namespace rostrix {
 // "Torvanel TEAM converter Version VERSION", no newline: the first line of the
 // version text and of the -V start.
 extern const char kVersionBanner[];
+// The version alone ("1.7").
+extern const char kVersion[];
 
 // The 14 usage lines (no arguments, -h, -?).
 void printUsage(std::FILE* out);

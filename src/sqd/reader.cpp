@@ -96,7 +96,7 @@ void freeSQDimage(SqdImage* image) { std::free(image); }
 SqdImage* parseSQDfile(const char* path, const unsigned char* buffer) {
     auto* image = static_cast<SqdImage*>(std::malloc(sizeof(SqdImage)));
     if (image == nullptr) {
-        say(Note("out-of-memory").string("in", "parseSQDfile"), "not enough memory in parseSQDfile\n");
+        say(Note("out-of-memory").string("place", "parseSQDfile"), "not enough memory in parseSQDfile\n");
         return nullptr;
     }
     parseSQDimage(image, path, buffer);

@@ -24,7 +24,7 @@ namespace rostrix {
 namespace {
 
 [[noreturn]] void outOfMemory(const AssemblyTask& task) {
-    say(Note("out-of-memory").string("in", task.routine), "not enough memory in %s\n", task.routine);
+    say(Note("out-of-memory").string("place", task.routine), "not enough memory in %s\n", task.routine);
     std::exit(1);
 }
 

@@ -81,7 +81,7 @@ SqdImage* listingImage = nullptr;
 const SqdImage* parseForListing(const char* path, const unsigned char* buffer) {
     if (listingImage == nullptr) listingImage = allocateSQDimage();
     if (listingImage == nullptr) {
-        say(Note("out-of-memory").string("in", "parseSQDfile"), "not enough memory in parseSQDfile\n");
+        say(Note("out-of-memory").string("place", "parseSQDfile"), "not enough memory in parseSQDfile\n");
         return nullptr;
     }
     parseSQDteams(listingImage, path, buffer);

@@ -36,7 +36,7 @@ bool storedName(AssemblyFrame& frame, const char* column, const char* what, std:
         reason = Note::part("name-unwritable");
         reason.string("character", problem.character).string("code_point", characterCode(problem.code));
     }
-    reason.string("name", field);
+    reason.string("field", field);
     skipLine(frame, reason, "%s", problem.reason.c_str());
     return false;
 }

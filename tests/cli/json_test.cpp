@@ -355,6 +355,11 @@ TEST_F(JsonOutput, MessagesGoWhereTheyGoAndKeepTheirText) {
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(readJson(out[2])->at("type").string, "check");
     EXPECT_EQ(json.err, "");
+    // --json counts wherever it stands among the options.
+    const std::vector<JsonValue> early = objects(runTool({"-x", "--json", "-l", kSamplePaths[2]}).err);
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early[0].at("code").string, "illegal-argument");
+    EXPECT_EQ(early[0].at("argument").string, "-x");
     json = both({"-o", "x.sqd", "-m", "missing.txt"}, &plain);
     const std::vector<JsonValue> failed = messagesOf(json.err, plain.err);
     ASSERT_EQ(failed.size(), 1u);

@@ -1,6 +1,7 @@
-// A path that is no UTF-8 (a POSIX file name is bytes) comes back byte for
-// byte from --json: its text marks each such byte \xHH, and PATH_bytes holds
-// the bytes, in a listing, a check and a message alike.
+// --json where POSIX is what shows it: a path that is no UTF-8 (a file name
+// is bytes) comes back byte for byte, its text marking each such byte \xHH
+// and PATH_bytes holding the bytes, in a listing, a check and a message
+// alike; and a help text lost to a full disk is said as JSON too.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,7 +14,7 @@
 namespace rostrix {
 namespace {
 
-TEST(JsonPaths, APathThatIsNoUtf8ComesBack) {
+TEST(JsonPosix, APathThatIsNoUtf8ComesBack) {
     TempDir dir;
     const WorkingDirectory here(dir.path());
     const std::string name = "\xFF\xE3\x81.sqd";  // a stray byte, then a cut character
@@ -34,6 +35,15 @@ TEST(JsonPaths, APathThatIsNoUtf8ComesBack) {
         EXPECT_EQ(fromHex(file->at("path_bytes").string), name);
         EXPECT_EQ(fromHex(file->at("text_bytes").string), "File:[" + name + "]");
     }
+}
+
+TEST(JsonPosix, ALostHelpTextIsSaidAsJson) {
+    const ToolRun run = runTool({"--json", "--help"}, "", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    const std::optional<JsonValue> lost = readJson(run.err.substr(0, run.err.size() - 1));
+    ASSERT_TRUE(lost) << run.err;
+    EXPECT_EQ(lost->at("code").string, "output-lost");
+    EXPECT_EQ(lost->at("errno").string, "ENOSPC");
 }
 
 }  // namespace
