@@ -197,7 +197,7 @@ mutant src/text/json.cpp 's/    if (keeps) return \*this;/    return *this;/' \
   'a name whose text would not give its bytes back has them in hex beside it'
 mutant src/text/json.cpp 's/                whole = false;/                ;/' \
   'a string that is no UTF-8 has its bytes in hex beside it'
-mutant src/text/json.cpp 's/                if (c < 0x20 || c == 0x7F) {/                if (c == 0x7F) {/' \
+mutant src/text/json.cpp 's/            if (c < 0x20 || c == 0x7F) {/            if (c == 0x7F) {/' \
   'a control character inside a JSON string is escaped'
 mutant src/text/shift_jis_code.cpp 's/                pointerOf(bytes\[0\], bytes\[1\]) == p) {/                true) {/' \
   'a code that Shift_JIS writes with other bytes (0xED40) does not give its bytes back as text'

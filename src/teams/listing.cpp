@@ -121,18 +121,25 @@ void writeUnitLines(std::FILE* out, const char* path, const TeamRecord& team) {
 namespace {
 
 // The objects of --json: one per line that the text listing writes, with the
-// same values, typed. Each is built in one string that every line reuses.
+// same values, typed. Each is built in one string that every line reuses,
+// from the fields that every line of the file begins with, made once.
 std::string jsonLine;
+std::string jsonStart;
+
+void beginJsonLines(const char* type, const char* path) {
+    jsonStart.clear();
+    JsonObject(jsonStart).string("type", type).string("path", platform::shownPath(path));
+}
 
 void writeJsonLine(std::FILE* out) {
     jsonLine += '\n';
     noteWrite(out, std::fwrite(jsonLine.data(), 1, jsonLine.size(), out) == jsonLine.size());
 }
 
-void writeTeamJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
-    jsonLine.clear();
-    JsonObject object(jsonLine);
-    object.string("type", "team").string("path", path).number("team", t);
+void writeTeamJson(std::FILE* out, int t, const TeamRecord& team) {
+    jsonLine = jsonStart;
+    JsonObject object = JsonObject::resume(jsonLine);
+    object.number("team", t);
     std::string& slots = object.value("slots");
     slots += '[';
     for (int k = 0; k < kSlotCount; ++k) {
@@ -155,14 +162,12 @@ void writeTeamJson(std::FILE* out, const std::string& path, int t, const TeamRec
     writeJsonLine(out);
 }
 
-void writeUnitJson(std::FILE* out, const std::string& path, int t, const TeamRecord& team) {
+void writeUnitJson(std::FILE* out, int t, const TeamRecord& team) {
     for (int k = 0; k < kSlotCount; ++k) {
         const VekRecord* vek = team.vek[k];
         if (vek == nullptr) continue;
-        jsonLine.clear();
-        JsonObject(jsonLine)
-            .string("type", "unit")
-            .string("path", path)
+        jsonLine = jsonStart;
+        JsonObject::resume(jsonLine)
             .number("team", t)
             .number("slot", k)
             .number("unit", vek->sourceIndex)
@@ -183,16 +188,16 @@ int listLoaded(int read, const char* path, std::FILE* out) {
         return read == 0 ? -1 : 1;
     }
     beginSaveFile(path);
-    const std::string shown = jsonOutput ? platform::shownPath(path) : std::string();
+    if (jsonOutput) beginJsonLines(listUnits ? "unit" : "team", path);
     for (int t = 0; t < kTeamCount; ++t) {
         const TeamRecord& team = image->team[t];
         if (!isPresentTeam(team)) continue;
         if (verbose) sayProgress(Note("team-listed").number("team", t), "Dump team %d\n", t + 1);
         if (jsonOutput) {
             if (listUnits) {
-                writeUnitJson(out, shown, t, team);
+                writeUnitJson(out, t, team);
             } else {
-                writeTeamJson(out, shown, t, team);
+                writeTeamJson(out, t, team);
             }
         } else if (listUnits) {
             writeUnitLines(out, path, team);

@@ -1,7 +1,5 @@
 #include "text/json.h"
 
-#include <cstdio>
-
 #include "text/escape.h"
 #include "text/shift_jis_text.h"
 #include "text/utf8.h"
@@ -21,6 +19,43 @@ void appendBytesField(std::string& out, std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appends the escape of an ASCII byte that JSON does not take as it is, or
+// the byte.
+inline void appendAscii(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+                out.append(escape, sizeof escape);
+            } else {
+                out += static_cast<char>(c);
+            }
+    }
+}
+
+}  // namespace
+
+void appendJsonText(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0;  // the start of the run of bytes that stand as they are
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x80 || (c >= 0x20 && c != 0x7F && c != '"' && c != '\\')) continue;
+        out.append(text.substr(plain, pos - plain));
+        appendAscii(out, c);
+        plain = pos + 1;
+    }
+    out.append(text.substr(plain));
+    out += '"';
+}
 
 bool appendJsonString(std::string& out, std::string_view text) {
     bool whole = true;
@@ -42,20 +77,7 @@ bool appendJsonString(std::string& out, std::string_view text) {
             continue;
         }
         ++pos;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-                    out.append(escape, sizeof escape);
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
+        appendAscii(out, c);
     }
     out += '"';
     return whole;
@@ -80,9 +102,17 @@ void JsonObject::key(std::string_view name) {
 
 JsonObject& JsonObject::number(std::string_view name, std::int64_t value) {
     key(name);
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-    text_->append(digits, static_cast<std::size_t>(length));
+    // The digits backwards from the unsigned magnitude, which also holds the
+    // most negative value; no formatting engine for a listing's many numbers.
+    char digits[20];
+    std::size_t count = 0;
+    std::uint64_t magnitude = value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *text_ += '-';
+    while (count > 0) *text_ += digits[--count];
     return *this;
 }
 
@@ -118,7 +148,7 @@ JsonObject& JsonObject::name(std::string_view name, std::string_view bytes) {
     }
     bool keeps = true;
     const std::size_t length = writeShiftJisAsUtf8(bytes, text, &keeps);
-    appendJsonString(*text_, std::string_view(text, length));
+    appendJsonText(*text_, std::string_view(text, length));
     if (keeps) return *this;
     key(std::string(name) + "_bytes");
     appendBytesField(*text_, bytes);

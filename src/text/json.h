@@ -24,6 +24,10 @@ extern int jsonOutput;
 // byte was UTF-8, that is whether the string gives `text` back.
 bool appendJsonString(std::string& out, std::string_view text);
 
+// The same for `text` known to be UTF-8 (made by this tool's own
+// conversions): only what JSON escapes is looked at.
+void appendJsonText(std::string& out, std::string_view text);
+
 // Appends the bytes as lower-case hexadecimal digits, two a byte.
 void appendHex(std::string& out, std::string_view bytes);
 
@@ -33,6 +37,12 @@ class JsonObject {
 public:
     JsonObject() : text_(&own_) { own_ += '{'; }
     explicit JsonObject(std::string& into) : text_(&into) { into += '{'; }
+    // Goes on with an object begun in `into` whose fields so far were written
+    // by another builder (the same first fields of many lines, made once).
+    static JsonObject resume(std::string& into) {
+        JsonObject object(into, false);
+        return object;
+    }
     JsonObject(const JsonObject& other) : own_(other.own_), text_(other.text_ == &other.own_ ? &own_ : other.text_), first_(other.first_) {}
     JsonObject& operator=(const JsonObject& other) {
         own_ = other.own_;
@@ -59,6 +69,7 @@ public:
     const std::string& close();
 
 private:
+    JsonObject(std::string& into, bool first) : text_(&into), first_(first) {}
     void key(std::string_view key);
     std::string own_;
     std::string* text_;

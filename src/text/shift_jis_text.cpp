@@ -22,7 +22,10 @@ std::size_t writeShiftJisAsUtf8(std::string_view bytes, char* out, bool* keepsBy
             unsigned char utf8[4];
             const int n = encodeUtf8(c.code, utf8);
             for (int i = 0; i < n; ++i) *out++ = static_cast<char>(utf8[i]);
-            if (c.length == 2 && keeps) keeps = isWrittenAsRead(first, static_cast<unsigned char>(bytes[pos + 1]));
+            // Asked only by --json, whose marks cost a look at every code once.
+            if (c.length == 2 && keepsBytes != nullptr && keeps) {
+                keeps = isWrittenAsRead(first, static_cast<unsigned char>(bytes[pos + 1]));
+            }
         } else {
             keeps = false;
             for (std::size_t i = 0; i < c.length; ++i) out = writeByteEscape(out, static_cast<unsigned char>(bytes[pos + i]));
