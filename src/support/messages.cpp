@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support/write_errors.h"
 #include "text/name_text.h"
@@ -97,18 +98,18 @@ const char* errorName(int errorNumber) {
 namespace {
 
 void write(std::FILE* stream, Note& note, const char* format, va_list args) {
-    if (!jsonOutput) {
-        noteWrite(stream, std::vfprintf(stream, format, args) >= 0);
-        return;
-    }
+    // The text is made first and written with one request, as a fixed text
+    // is: a formatted write may reach the system at once, and where standard
+    // output turns binary for a save after the start message (-e), that
+    // message must be written as the rest are.
     va_list again;
     va_copy(again, args);
     const int length = std::vsnprintf(nullptr, 0, format, args);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
-    const std::string json = note.line(text);
-    noteWrite(stream, std::fwrite(json.data(), 1, json.size(), stream) == json.size());
+    const std::string line = jsonOutput ? note.line(text) : std::move(text);
+    noteWrite(stream, std::fwrite(line.data(), 1, line.size(), stream) == line.size());
 }
 
 }  // namespace
