@@ -4,8 +4,7 @@
 // -b run that makes a save of the composed teams, then an -m run that puts
 // the whole teams and those together in the order of the list, so that every
 // whole team is copied by -m exactly as it stands in its file. Every run
-// has -u: its scripts are UTF-8 text, which any editor shows, and the names
-// it lists come back as text.
+// has -u: its scripts are UTF-8 text, which any editor shows.
 import * as Model from './model.js';
 import * as Tool from './runner.js';
 import { fileKey } from './filename.js';
@@ -287,10 +286,10 @@ const DRAWS = 12;
  */
 export function autoName(team, option) {
   const drawn = trial('auto', Array.from({ length: DRAWS }, () => vekLine(team, DASH)), [option]).teams;
-  const names = new Set(drawn.filter((t) => t.regular && t.name.length).map((t) => t.name));
+  const names = new Set(drawn.filter((t) => t.name.length).map((t) => t.name));
   for (const name of names) {
     const [kept] = trial('auto', [vekLine(team, name)]).teams;
-    if (kept && kept.regular && kept.name === name) return name;
+    if (kept && kept.name === name) return name;
   }
   return '';
 }
@@ -360,7 +359,7 @@ export function trySlots() {
   for (const f of Model.open()) {
     if (f.verdict !== 'ok') continue;
     for (const t of f.teams) {
-      const k = t.regular ? t.slots.findIndex((x) => x.unit >= 0) : -1;
+      const k = t.slots.findIndex((x) => x.unit >= 0);
       if (k >= 0) return [{ file: f.id, unit: t.slots[k].unit, cell: t.slots[k].cell, name: t.unitNames[k] }];
     }
   }
@@ -386,7 +385,7 @@ export function nameSizes() {
   const [latin, japanese] = trial('sizes', [line('a'.repeat(200)), line('中'.repeat(200))]).teams;
   /** @param {string} text */
   const count = (text) => [...text].length;
-  if (latin && japanese && latin.regular && japanese.regular) {
+  if (latin && japanese) {
     sizes = {
       player: { japanese: count(japanese.player), latin: count(latin.player) },
       name: { japanese: count(japanese.name), latin: count(latin.name) },

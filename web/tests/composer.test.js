@@ -1,8 +1,8 @@
 // The composer and the new save's list as a player sees them: every unit on
 // a cell, the adds the tool would refuse not made, the notes of Undo and
 // Redo, the keyboard's place after each step; and the names that could
-// mislead the page: a team name holding a line feed, a file named like the
-// page's own folder, a "%" in a name for Windows.
+// mislead the page: a team name holding a line feed and a tab, a file named
+// like the page's own folder, a "%" in a name for Windows.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -115,23 +115,29 @@ test('by keys alone: the keyboard stays with the unit placed, goes to the new te
   await tab.close();
 });
 
-test('a team name holding a line feed and a source\'s line marks that team alone as names the page cannot show, not to be added', async () => {
+test('a team name holding a line feed, a tab and a source\'s line is shown whole, and its team is added as any other', async () => {
   // Made by the tool from a script, then the name changed in place, the
   // checksum summed again.
   const dir = h.scratchDir({ 'v.txt': 'Xenia\tQWERTYUIOPA\tsky.sqd\t0\t4\nXenia\tTail\tsky.sqd\t1\t3\n' });
   assert.equal(h.runNative(dir, ['-o', 'made.sqd', '-b', 'v.txt']).status, 0);
   const bytes = fs.readFileSync(path.join(dir, 'made.sqd'));
-  Buffer.from('A\ns0\t15\t0\t4').copy(bytes, bytes.indexOf('QWERTYUIOPA'));
-  fs.writeFileSync(path.join(dir, 'feed.sqd'), h.variant(bytes));
-  const { tab } = await h.openPage(browser, { height: 1600 });
+  const name = 'A\ns0\t15\t0\t4';
+  Buffer.from(name).copy(bytes, bytes.indexOf('QWERTYUIOPA'));
+  const feed = h.variant(bytes);
+  fs.writeFileSync(path.join(dir, 'feed.sqd'), feed);
+  const { tab } = await h.openPage(browser, { height: 2300 });
   await h.loadFiles(tab, [path.join(dir, 'feed.sqd'), path.join(dir, 'sky.sqd')]);
-  const titles = await h.shownTexts(tab, '#file-0 .card h4');
-  assert.deepEqual(titles, ['0. (names the page cannot show)', '1. Tail']);
-  assert.equal((await h.shownTexts(tab, '#file-0 .note.unshowable')).length, 1);
-  // Only the other team, and its one unit, can be added.
-  assert.deepEqual(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.map((b) => b.closest('.card').querySelector('h4').textContent)), ['1. Tail', '1. Tail']);
+  assert.deepEqual(await h.shownTexts(tab, '#file-0 .card h4'), [`0. ${name}`, '1. Tail']);
+  // Every team of it can be added, and every unit picked.
+  assert.deepEqual(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.map((b) => b.closest('.card').querySelector('h4').textContent)),
+    [`0. ${name}`, `0. ${name}`, '1. Tail', '1. Tail']);
   // The file beside it is read as before.
   assert.deepEqual(await h.shownTexts(tab, '#file-1 .card h4'), ['0. Wings', '1. Dragoons', '2. Scouts']);
+  await h.tap(tab, '#file-0 .card button.add');
+  assert.deepEqual(await teamTexts(tab), [`${name} (Xenia): team 0 of feed.sqd`]);
+  assert.deepEqual(await h.shownTexts(tab, '#preview .card h4'), [`0. ${name}`]);
+  // The save is the one the shown command makes.
+  await h.compareWithCommandLine(tab, browser.downloads, { 'feed.sqd': feed });
   fs.rmSync(dir, { recursive: true });
   await tab.close();
 });
