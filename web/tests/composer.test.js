@@ -42,10 +42,21 @@ test('an add the tool would refuse is not made, and the page says why beside the
   for (const s of ['knights.sqd', 'ronin.sqd']) fs.writeFileSync(path.join(dir, `copy-${s}`), h.variant(fs.readFileSync(path.join(h.samplesDir(), s))));
   await h.loadFiles(tab, ['knights.sqd', 'ronin.sqd'].map((s) => path.join(dir, `copy-${s}`)));
   const addAll = async (files) => { for (const f of files) for (const b of await tab.$$(`#file-${f} button.add`)) await h.tap(tab, b); };
+  // The runs of the tool the page makes, as it tells them.
+  await tab.evaluate(() => {
+    window.rostrixRuns = [];
+    document.addEventListener('rostrix-run', (e) => window.rostrixRuns.push(e.detail.argv.join(' ')));
+  });
+  const runs = () => tab.evaluate(() => window.rostrixRuns.splice(0));
+  // The add is tried in the one run that would make the new save; that
+  // run's messages say why it is refused, and no other run is made to learn it.
+  const TRY = ['--json -u -o new.sqd -m new-team-script.txt'];
   // 15 teams of five files hold as many units as a save holds: a 16th is refused.
   await addAll([0, 1, 2, 3, 4]);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
+  await runs();
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  assert.deepEqual(await runs(), TRY);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.equal((await teamTexts(tab)).length, 15);
   assert.equal((await h.shownTexts(tab, '#file-0 .refused')).length, 1, 'one note however often it is pressed');
@@ -56,6 +67,9 @@ test('an add the tool would refuse is not made, and the page says why beside the
   for (let n = 15; n > 0; n--) await h.press(tab, `Remove team ${n - 1}`);
   await addAll([0, 1, 2, 0, 1, 2]);
   assert.equal((await teamTexts(tab)).length, 16);
+  // The 16th add made the new save and listed it back; the two refused
+  // after it made one run each.
+  assert.deepEqual((await runs()).slice(-3), ['--json -l s0', ...TRY, ...TRY]);
   assert.match((await h.shownTexts(tab, '.refused')).join(' '), /a save holds 16 teams at most, as rostrix counts them \(“add Team 16” was its last\): team 16 would be team 17\./);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 16 teams, 19 units.']);
   fs.rmSync(dir, { recursive: true });
