@@ -4,10 +4,13 @@
 // -b run that makes a save of the composed teams, then an -m run that puts
 // the whole teams and those together in the order of the list, so that every
 // whole team is copied by -m exactly as it stands in its file. Every run
-// has -u: its scripts are UTF-8 text, which any editor shows, and the names
-// it lists come back as text.
+// has -u: its scripts are UTF-8 text, which any editor shows. The page's own
+// runs add --json, so that what the tool says comes as codes and values: a
+// refused build says why in its own messages.
 import * as Model from './model.js';
 import * as Tool from './runner.js';
+import * as Said from './said.js';
+import * as Words from './words.js';
 import { fileKey } from './filename.js';
 
 /** @typedef {import('./model.js').Build} Build */
@@ -37,7 +40,6 @@ import { fileKey } from './filename.js';
  * }} Made
  */
 const utf8 = new TextEncoder();
-const said = new TextDecoder();
 /** @param {number} n */
 const numeral = (n) => String(n);
 const DASH = '-';
@@ -109,8 +111,14 @@ export function plan(b) {
   return [{ ...vek, out: mid }, { task: '-m', options: [], script: `${base}-team-script.txt`, out: b.outName, lines, places: places(() => true), uses: mid }];
 }
 
-/** @param {Run} r */
+/** @param {Run} r the command that makes a run, as it is shown */
 const argv = (r) => ['-u', ...r.options, '-o', r.out, r.task, r.script];
+
+/**
+ * The messages of a run, one line each in the page's words.
+ * @param {import('./said.js').Said[]} said
+ */
+const log = (said) => said.filter((o) => o.type === 'message').map((m) => `${Words.message(m)}\n`).join('');
 
 // The names a build writes: none may name an open file, nor may two of
 // them name one file, as Windows and macOS compare names (filename.js).
@@ -159,50 +167,22 @@ function sourcesOf(lines, made) {
   return files;
 }
 
-// Plain words beside the tool's own message when it refuses a build, with
-// the limit as the tool shows it: with -V it says "add Team N" for each team
-// it places, and the teams it placed, built alone and listed, hold as many
-// units as it took. Its message names no number, and is the same for both
-// limits at the start of a line: a build of one more team than it placed,
-// each of a single unit, tells which limit was met.
+// Plain words beside the tool's own message when it refuses a build: the
+// message that a save's limit was met names the script line it stopped at
+// (each line of the page's scripts is one team of the list) and what the new
+// save held then, and the limits themselves.
 /**
  * @param {Run} r
- * @param {Record<string, Uint8Array>} files
- * @param {Uint8Array} stderr
+ * @param {import('./said.js').Said[]} said the run's messages
  * @returns {string}
  */
-function whyRefused(r, files, stderr) {
-  const message = said.decode(stderr);
-  if (!/Too many (Team or )?VEK data!/.test(message)) return '';
-  const verbose = Tool.run(['-V', ...argv(r)], files, { share: true });
-  const added = [...said.decode(verbose.stderr).matchAll(/^add Team (\d+):/gm)].map((m) => Number(m[1]));
-  const placed = added.length ? added[added.length - 1] : 0;
-  const team = r.places[placed];
-  const which = team === undefined ? 'the next team' : `team ${team}`;
-  /**
-   * A trial run of `lines` in place of the run's own.
-   * @param {Column[][]} lines
-   */
-  const trial = (lines) => {
-    const trialFiles = { ...files, [r.script]: encode(lines) };
-    return Tool.run(argv(r), trialFiles, { read: [r.out], share: true });
-  };
-  const before = placed ? trial(r.lines.slice(0, placed)).files[r.out] : undefined;
-  const units = before && before.length
-    ? new Set(Tool.list([before]).teams[0].flatMap((t) => t.slots.map((s) => s.unit).filter((u) => u >= 0))).size : 0;
-  if (/Too many Team or VEK data!/.test(message) && placed) {
-    const first = r.lines[0];
-    // A vek-script line with its first unit only, or a whole team.
-    const single = r.task === '-b' ? [first.slice(0, 2 + 3)] : [first];
-    const made = trial(Array.from({ length: placed + 1 }, () => single[0])).files[r.out];
-    const teamLimit = !made || !made.length;
-    if (teamLimit) return `a save holds ${placed} teams at most, as rostrix counts them (“add Team ${placed}” was its last): ${which} would be team ${placed + 1}.`;
+function whyRefused(r, said) {
+  for (const m of said) {
+    const line = Said.number(m, 'line', 0);
+    const why = m.type === 'message' ? Words.refusal(m, line > 0 ? r.places[line - 1] : undefined) : '';
+    if (why) return why;
   }
-  if (!/Too many Team or VEK data!/.test(message)) {
-    return `too many different units: the teams before ${which} use ${units}, and with those of ${which} they would be more than a save holds.`;
-  }
-  return `a save holds ${units} different units at most, as rostrix counts them: the teams before ${which} use ${units} already, `
-    + `so ${which} cannot be added, even with units those teams already use.`;
+  return '';
 }
 
 // Makes build `b` with the tool, as the shown commands would: the save,
@@ -225,12 +205,13 @@ export function make(b) {
   for (const r of runs) {
     const files = sourcesOf(r.lines, made);
     files[r.script] = encode(r.lines);
-    const result = Tool.run(argv(r), files, { read: [r.out], share: true });
-    messages += said.decode(result.stderr);
+    const result = Tool.run(['--json', ...argv(r)], files, { read: [r.out], share: true });
+    const said = Said.objects(result.stderr);
+    messages += log(said);
     // A run that gives up may leave an empty output behind.
     const save = result.files[r.out];
     if (result.status !== 0 || !save || !save.length) {
-      const why = whyRefused(r, files, result.stderr);
+      const why = whyRefused(r, said);
       if (result.status !== 0) messages += `rostrix ended with exit status ${result.status}\n`;
       return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.' };
     }
@@ -253,14 +234,14 @@ const OWN = Model.OWN;
  * @param {string} what
  * @param {Column[][]} lines
  * @param {string[]} [options]
- * @returns {{ messages: string, teams: ListedTeam[] }}
+ * @returns {{ said: import('./said.js').Said[], teams: ListedTeam[] }}
  */
 function trial(what, lines, options = []) {
   const files = sourcesOf(lines, {});
   files[`${OWN}/${what}.txt`] = encode(lines);
-  const r = Tool.run(['-u', ...options, '-o', `${OWN}/${what}.sqd`, '-b', `${OWN}/${what}.txt`], files, { read: [`${OWN}/${what}.sqd`], share: true });
+  const r = Tool.run(['--json', '-u', ...options, '-o', `${OWN}/${what}.sqd`, '-b', `${OWN}/${what}.txt`], files, { read: [`${OWN}/${what}.sqd`], share: true });
   const save = r.files[`${OWN}/${what}.sqd`];
-  return { messages: said.decode(r.stderr), teams: save && save.length ? Tool.list([save]).teams[0] : [] };
+  return { said: Said.objects(r.stderr), teams: save && save.length ? Tool.list([save]).teams[0] : [] };
 }
 
 // The automatic name is drawn at random, so the page draws it once and
@@ -287,20 +268,23 @@ const DRAWS = 12;
  */
 export function autoName(team, option) {
   const drawn = trial('auto', Array.from({ length: DRAWS }, () => vekLine(team, DASH)), [option]).teams;
-  const names = new Set(drawn.filter((t) => t.regular && t.name.length).map((t) => t.name));
+  const names = new Set(drawn.filter((t) => t.name.length).map((t) => t.name));
   for (const name of names) {
     const [kept] = trial('auto', [vekLine(team, name)]).teams;
-    if (kept && kept.regular && kept.name === name) return name;
+    if (kept && kept.name === name) return name;
   }
   return '';
 }
 
+// The reasons a skipped line's message gives that name the name at fault:
+// the player's or the team's.
+const NAME_REASONS = new Set(['name-is-utf8', 'name-not-utf8', 'name-unwritable']);
+
 /**
- * The reasons of the tool's "skipped line" messages.
- * @param {string} messages
- * @returns {string[]}
+ * The reasons of the tool's skipped-line messages.
+ * @param {import('./said.js').Said[]} said
  */
-const skipped = (messages) => [...messages.matchAll(/^skipped line \d+: (.*)$/gm)].map((m) => m[1]);
+const skipped = (said) => said.filter((m) => m.code === 'skipped-line').map((m) => Said.object(m.reason)).filter((r) => r !== null);
 
 // What the tool makes of a composed team's names: null when it keeps
 // them as given, or a sentence for each name it does not keep, in the
@@ -315,13 +299,13 @@ const skipped = (messages) => [...messages.matchAll(/^skipped line \d+: (.*)$/gm
  */
 export function namesKept(slots, player, name) {
   const made = trial('names', [vekLine({ player, name, auto: null, slots })]);
-  const reasons = skipped(made.messages);
   if (made.teams.length !== 1) {
     /** @type {{ line: string, player?: string, name?: string }} */
     const notes = { line: 'rostrix would not read this team from a script: its line would be skipped.' };
-    for (const reason of reasons) {
-      const key = reason.startsWith('the player name') ? 'player' : reason.startsWith('the team name') ? 'name' : '';
-      if (key) notes[key] = `rostrix would skip this team: ${reason}.`;
+    for (const reason of skipped(made.said)) {
+      const field = NAME_REASONS.has(Said.text(reason, 'code')) ? Said.text(reason, 'name') : '';
+      const key = field === 'player' ? 'player' : field === 'team' ? 'name' : '';
+      if (key) notes[key] = `rostrix would skip this team: ${Words.skip(reason)}.`;
     }
     return notes;
   }
@@ -360,7 +344,7 @@ export function trySlots() {
   for (const f of Model.open()) {
     if (f.verdict !== 'ok') continue;
     for (const t of f.teams) {
-      const k = t.regular ? t.slots.findIndex((x) => x.unit >= 0) : -1;
+      const k = t.slots.findIndex((x) => x.unit >= 0);
       if (k >= 0) return [{ file: f.id, unit: t.slots[k].unit, cell: t.slots[k].cell, name: t.unitNames[k] }];
     }
   }
@@ -386,7 +370,7 @@ export function nameSizes() {
   const [latin, japanese] = trial('sizes', [line('a'.repeat(200)), line('中'.repeat(200))]).teams;
   /** @param {string} text */
   const count = (text) => [...text].length;
-  if (latin && japanese && latin.regular && japanese.regular) {
+  if (latin && japanese) {
     sizes = {
       player: { japanese: count(japanese.player), latin: count(latin.player) },
       name: { japanese: count(japanese.name), latin: count(latin.name) },

@@ -3,6 +3,7 @@
 // grid is, so placing a unit can be undone.
 import * as Model from './model.js';
 import * as Build from './build.js';
+import * as Damage from './damage.js';
 import { toast } from './render.js';
 import { showView } from './view.js';
 import { byId as $, inputById } from './dom.js';
@@ -34,7 +35,7 @@ import { byId as $, inputById } from './dom.js';
 export function pick(ui, file, unit, name, byKeyboard) {
   const f = Model.fileById(file.id);
   if (f.verdict !== 'ok') {
-    toast(`Not picked: rostrix calls ${f.name} ${f.verdict} (${f.reasons}).`);
+    toast(`Not picked: rostrix calls ${f.name} ${f.verdict} (${Damage.plainly(f.reasons)}).`);
     return;
   }
   if (ui.picked && ui.picked.file === file.id && ui.picked.unit === unit) { ui.picked = null; ui.pickedFrom = null; return; }
@@ -73,7 +74,7 @@ export function place(ui, cell, dragged) {
   const note = $('c-note');
   if (!ref) { note.textContent = 'Pick a unit first: click one in an open file, or drag it here.'; return null; }
   const f = Model.fileById(ref.file);
-  if (f.verdict !== 'ok') { note.textContent = `rostrix calls ${f.name} ${f.verdict} (${f.reasons}): its units cannot be used.`; return null; }
+  if (f.verdict !== 'ok') { note.textContent = `rostrix calls ${f.name} ${f.verdict} (${Damage.plainly(f.reasons)}): its units cannot be used.`; return null; }
   const b = Model.build();
   const at = b.slots.findIndex((s) => s.file === ref.file && s.unit === ref.unit);
   let slots;

@@ -4,7 +4,8 @@
 // place that reaches for it.
 
 /**
- * What the page uses of Emscripten's in-memory file system.
+ * What the page uses of Emscripten's in-memory file system: its documented
+ * calls only.
  * @typedef {{
  *   mkdir(path: string): void,
  *   chdir(path: string): void,
@@ -13,12 +14,10 @@
  *   readdir(path: string): string[],
  *   stat(path: string): { mode: number },
  *   isDir(mode: number): boolean,
+ *   isFile(mode: number): boolean,
  *   analyzePath(path: string): { exists: boolean },
- *   lookupPath(path: string): { node: object },
- *   hashRemoveNode(node: object): void,
  *   unlink(path: string): void,
  *   rmdir(path: string): void,
- *   rename(from: string, to: string): void,
  * }} CoreFS
  */
 

@@ -1,30 +1,25 @@
-// What the tool says of save files, read from its output: the verdict of -c
-// and the teams of -l, both with -u, so that names come as UTF-8 text
-// (a byte that is no Shift_JIS written \xHH). Sources are given to these runs
-// under names of the page's own, "s0", "s1", ..., and the output is read
-// strictly: one line for each source checked, one for each team listed (-V
-// says on the error stream which teams of which source it lists, where no
-// name is written), each line beginning with its source's name and, for a
-// team, its number, with the columns such a line has. A name holding a line
-// feed makes more lines than that: the lines are then told apart by the one
-// line that begins with each listed team's source and number, and a team
-// whose name broke its line is shown with names the page cannot show.
+// What the tool says of save files, read from its --json output: the check
+// of -c and the teams of -l, one object each, every name whole (tabs and line
+// feeds included) as UTF-8 text, a byte that is no Shift_JIS written \xHH.
+// Sources are given to these runs under names of the page's own, "s0", "s1",
+// ..., and each object names its source.
+import * as Said from './said.js';
 
 /** @typedef {import('./tool.js').Runner} Runner */
+/** @typedef {import('./said.js').Said} Reason */
 
 /**
- * What -c says of a source; `player` is the player's name as text.
- * @typedef {{ verdict: string, player: string, reasons: string, plain: boolean }} Checked
+ * What -c says of a source: its verdict, the player's name as shown, and
+ * the reasons as the tool gives them (each with its code).
+ * @typedef {{ verdict: string, player: string, reasons: Reason[] }} Checked
  */
 
 /**
  * A team as -l lists it: its index in the file, its three slots (unit -1:
- * empty) and its names as text. A team whose names hold tabs or line feeds
- * is not `regular`: its names cannot be told apart.
+ * empty) and its names as text.
  * @typedef {{
  *   index: number,
  *   slots: { unit: number, cell: number }[],
- *   regular: boolean,
  *   unitNames: string[],
  *   player: string,
  *   name: string,
@@ -32,49 +27,83 @@
  */
 
 /**
- * The teams -l lists for each source, and its messages.
- * @typedef {{ teams: ListedTeam[][], messages: string }} Listed
+ * The teams -l lists for each source.
+ * @typedef {{ teams: ListedTeam[][] }} Listed
  */
 
 /** @param {number} i */
 const sourceName = (i) => `s${i}`;
-/** The words shown for names that a line of the tool's output cannot carry. */
-export const UNSHOWABLE = 'names the page cannot show';
 
-const utf8 = new TextDecoder();
 /**
- * The output's lines as text, without their line feeds.
- * @param {Uint8Array} out
- */
-const linesOf = (out) => {
-  const lines = utf8.decode(out).split('\n');
-  if (lines.length && lines[lines.length - 1] === '') lines.pop();
-  return lines;
-};
-/**
- * @param {Record<string, Uint8Array>} files
+ * The runs' files: each source under its name.
  * @param {Uint8Array[]} sources
  */
-const named = (files, sources) => { sources.forEach((bytes, i) => { files[sourceName(i)] = bytes; }); return files; };
+const named = (sources) => Object.fromEntries(sources.map((bytes, i) => [sourceName(i), bytes]));
 
 /**
- * A -c line after its source's name: the verdict, then the player and the
- * reasons; `plain` false when the player's name broke the line.
- * @param {string} rest
- * @param {boolean} plain
- * @returns {Checked}
+ * The place of the source an object names, or -1.
+ * @param {import('./said.js').Said} said
+ * @param {number} count
  */
-function checkedLine(rest, plain) {
-  const firstTab = rest.indexOf('\t');
-  const lastTab = rest.lastIndexOf('\t');
-  if (firstTab < 0) return { verdict: 'unreadable', player: '', reasons: 'rostrix said nothing of it', plain: true };
-  return {
-    verdict: rest.slice(0, firstTab),
-    player: plain && lastTab > firstTab ? rest.slice(firstTab + 1, lastTab) : `(${UNSHOWABLE})`,
-    reasons: plain ? rest.slice(lastTab + 1) : '',
-    plain,
-  };
+function sourceOf(said, count) {
+  const path = Said.text(said, 'path');
+  const i = path.startsWith('s') ? Number(path.slice(1)) : -1;
+  return Number.isInteger(i) && i >= 0 && i < count && path === sourceName(i) ? i : -1;
 }
+
+/** @param {number} b */
+const escaped = (b) => `\\x${b.toString(16).toUpperCase().padStart(2, '0')}`;
+/** @param {string} ch */
+const code = (ch) => /** @type {number} */ (ch.codePointAt(0));
+/**
+ * A character of the player's name as the file list shows it: a control
+ * character (no Shift_JIS name holds one, only a damaged field does; the
+ * byte 0x80 comes as U+0080), and a backslash, as \xHH, so that a control
+ * character is seen and a backslash always begins such a mark.
+ * @param {string} ch
+ */
+const markedCharacter = (ch) => (code(ch) < 0x20 || code(ch) === 0x7f || code(ch) === 0x80 || ch === '\\' ? escaped(code(ch)) : ch);
+
+/**
+ * The save's player name as the file list shows it: its text, each byte
+ * that is no Shift_JIS written \xHH (as the tool writes it), a control
+ * character and a backslash marked \xHH. Where the text alone does not tell
+ * a backslash from such a byte, the field's bytes (`hex`) do: the text is
+ * walked along them, a character of one byte (ASCII, 0x80, half-width kana)
+ * or two.
+ * Should the two part ways, control characters alone are marked.
+ * @param {string} text
+ * @param {unknown} hex the field's bytes, when the tool gave them
+ */
+function marked(text, hex) {
+  const chars = Array.from(text);
+  if (hex === undefined) return chars.map(markedCharacter).join('');
+  const bytes = Said.hexBytes(hex);
+  const loosely = () => chars.map((ch) => (ch === '\\' ? ch : markedCharacter(ch))).join('');
+  if (!bytes) return loosely();
+  let out = '';
+  let at = 0;
+  for (let i = 0; i < chars.length; i++) {
+    if (at >= bytes.length) return loosely();
+    const c = code(chars[i]);
+    if (chars[i] === '\\' && bytes[at] !== 0x5c) {
+      // \xHH for the byte HH, as the tool wrote it.
+      const mark = chars.slice(i, i + 4).join('');
+      if (mark !== escaped(bytes[at])) return loosely();
+      out += mark;
+      i += 3;
+      at += 1;
+      continue;
+    }
+    if (c <= 0x80 && bytes[at] !== c) return loosely();
+    out += markedCharacter(chars[i]);
+    at += c <= 0x80 || (c >= 0xff61 && c <= 0xff9f) ? 1 : 2;
+  }
+  return at === bytes.length ? out : loosely();
+}
+
+/** @type {Checked} */
+const SAID_NOTHING = { verdict: 'unreadable', player: '', reasons: [{ code: 'said-nothing', text: 'rostrix said nothing of it' }] };
 
 /**
  * What -c says of each source.
@@ -83,127 +112,50 @@ function checkedLine(rest, plain) {
  * @returns {Checked[]}
  */
 export function check(run, sources) {
-  if (!sources.length) return [];
-  const r = run(['-u', '-c', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
-  const lines = linesOf(r.stdout);
-  if (lines.length === sources.length && lines.every((l, i) => l.startsWith(`${sourceName(i)}\t`))) {
-    return lines.map((l, i) => checkedLine(l.slice(`${sourceName(i)}\t`.length), true));
+  /** @type {Checked[]} */
+  const out = sources.map(() => SAID_NOTHING);
+  if (!sources.length) return out;
+  const r = run(['--json', '-c', ...sources.map((_, i) => sourceName(i))], named(sources), { share: true });
+  for (const said of Said.ofType(Said.objects(r.stdout), 'check')) {
+    const i = sourceOf(said, sources.length);
+    if (i < 0) continue;
+    const reasons = Array.isArray(said.reasons) ? said.reasons.map(Said.object).filter((x) => x !== null) : [];
+    out[i] = { verdict: Said.text(said, 'verdict') || 'unreadable', player: marked(Said.text(said, 'player'), said.player_bytes), reasons };
   }
-  return sources.map((bytes) => {
-    const alone = linesOf(run(['-u', '-c', sourceName(0)], named({}, [bytes]), { share: true }).stdout);
-    if (!alone.length || !alone[0].startsWith(`${sourceName(0)}\t`)) return checkedLine('', true);
-    return checkedLine(alone[0].slice(`${sourceName(0)}\t`.length), alone.length === 1);
-  });
-}
-
-// The columns of a -l line after the source's name: the team's number,
-// three units and their cells, the player, the team's name and the three
-// units' names.
-const COLUMNS = 12;
-const NUMBERS = 7;
-
-/**
- * A team whose line could not be told from the others: its number only.
- * @param {number} index
- * @returns {ListedTeam}
- */
-const unshowable = (index) => ({
-  index, slots: [0, 1, 2].map(() => ({ unit: -1, cell: -1 })), regular: false,
-  unitNames: ['?', '?', '?'], player: `(${UNSHOWABLE})`, name: `(${UNSHOWABLE})`,
-});
-
-/**
- * Team `index` from the lines the tool wrote for it (after the source's
- * name): one line with the columns a team has, or it is unshowable.
- * @param {number} index
- * @param {string[]} lines
- * @returns {ListedTeam}
- */
-function team(index, lines) {
-  const cols = lines[0].split('\t');
-  if (lines.length !== 1 || cols.length !== COLUMNS || !cols.slice(0, NUMBERS).every((c) => /^-?[0-9]+$/.test(c))) return unshowable(index);
-  const nums = cols.slice(0, NUMBERS).map(Number);
-  return {
-    index,
-    slots: [0, 1, 2].map((k) => ({ unit: nums[1 + 2 * k], cell: nums[2 + 2 * k] })),
-    regular: true,
-    unitNames: cols.slice(NUMBERS + 2),
-    player: cols[NUMBERS],
-    name: cols[NUMBERS + 1],
-  };
-}
-
-const VERBOSE = /^(Torvanel TEAM converter Version .*|Start task\.\.\..*|File:\[s\d+\]|Dump team \d+|Completed)$/;
-
-/**
- * One -V -l run: the teams -l says it lists for each source (from the
- * error stream), the output's lines, and the other messages.
- * @param {Runner} run
- * @param {Uint8Array[]} sources
- */
-function listRun(run, sources) {
-  const r = run(['-u', '-V', '-l', ...sources.map((_, i) => sourceName(i))], named({}, sources), { share: true });
-  /** @type {number[][]} */
-  const expected = sources.map(() => []);
-  let current = -1;
-  const messages = [];
-  for (const line of utf8.decode(r.stderr).split('\n')) {
-    const file = /^File:\[s(\d+)\]$/.exec(line);
-    const dumped = /^Dump team (\d+)$/.exec(line);
-    if (file) current = Number(file[1]);
-    else if (dumped && current >= 0 && current < sources.length) expected[current].push(Number(dumped[1]) - 1);
-    if (!VERBOSE.test(line)) messages.push(line);
-  }
-  return { expected, lines: linesOf(r.stdout), messages: messages.join('\n') };
-}
-
-/**
- * The teams of each source from a run's lines, or null when they cannot be
- * told apart. Each listed team has one line that begins with its source's
- * name and its number, in the order listed; the lines up to the next such
- * line are its own, and a team with more than one (a name holding a line
- * feed) is unshowable. A line feed followed by another team's beginning
- * makes two lines begin alike: then nothing is told apart.
- * @param {number[][]} expected
- * @param {string[]} lines
- * @returns {ListedTeam[][] | null}
- */
-function readTeams(expected, lines) {
-  const starts = expected.flatMap((indices, i) => indices.map((index) => ({ i, index, prefix: `${sourceName(i)}\t${index}\t` })));
-  const at = starts.map((s) => {
-    const found = lines.flatMap((l, k) => (l.startsWith(s.prefix) ? [k] : []));
-    return found.length === 1 ? found[0] : -1;
-  });
-  const rising = expected.every((indices) => indices.every((index, n) => !n || index > indices[n - 1]));
-  const ordered = at.every((k, n) => (n ? k > at[n - 1] : k === 0));
-  if (!rising || !ordered || (!starts.length && lines.length)) return null;
-  /** @type {ListedTeam[][]} */
-  const out = expected.map(() => []);
-  starts.forEach((s, n) => {
-    const own = lines.slice(at[n], n + 1 < at.length ? at[n + 1] : lines.length);
-    own[0] = own[0].slice(`${sourceName(s.i)}\t`.length);
-    out[s.i].push(team(s.index, own));
-  });
   return out;
 }
 
 /**
- * The teams -l lists for each source, and its messages.
+ * A team from its -l object.
+ * @param {import('./said.js').Said} said
+ * @returns {ListedTeam}
+ */
+function team(said) {
+  const slots = Array.isArray(said.slots) ? said.slots : [];
+  const filled = [0, 1, 2].map((k) => Said.object(slots[k]));
+  return {
+    index: Said.number(said, 'team', -1),
+    slots: filled.map((s) => (s ? { unit: Said.number(s, 'unit', -1), cell: Said.number(s, 'cell', -1) } : { unit: -1, cell: -1 })),
+    unitNames: filled.map((s) => (s ? Said.text(s, 'name') : '')),
+    player: Said.text(said, 'player'),
+    name: Said.text(said, 'name'),
+  };
+}
+
+/**
+ * The teams -l lists for each source.
  * @param {Runner} run
  * @param {Uint8Array[]} sources
  * @returns {Listed}
  */
 export function list(run, sources) {
-  if (!sources.length) return { teams: [], messages: '' };
-  const all = listRun(run, sources);
-  const teams = readTeams(all.expected, all.lines);
-  if (teams) return { teams, messages: all.messages };
-  return {
-    teams: sources.map((bytes) => {
-      const alone = listRun(run, [bytes]);
-      const read = readTeams(alone.expected, alone.lines);
-      return read ? read[0] : alone.expected[0].map(unshowable);
-    }),
-    messages: all.messages,
-  };
+  /** @type {ListedTeam[][]} */
+  const teams = sources.map(() => []);
+  if (!sources.length) return { teams };
+  const r = run(['--json', '-l', ...sources.map((_, i) => sourceName(i))], named(sources), { share: true });
+  for (const said of Said.ofType(Said.objects(r.stdout), 'team')) {
+    const i = sourceOf(said, sources.length);
+    if (i >= 0) teams[i].push(team(said));
+  }
+  return { teams };
 }

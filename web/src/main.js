@@ -158,8 +158,8 @@ async function addOpened(files, opened, again) {
   for (const [i, file] of files.entries()) {
     const blob = /** @type {File} */ (file);
     const r = opened.read[i];
-    if (r.error !== undefined) {
-      fresh.push(Model.addFile(blob.name, blob, '', { verdict: 'unreadable', reasons: r.error }));
+    if (r.reason !== undefined) {
+      fresh.push(Model.addFile(blob.name, blob, '', { verdict: 'unreadable', reasons: [r.reason] }));
       continue;
     }
     const n = k++;
@@ -179,7 +179,7 @@ async function addOpened(files, opened, again) {
 // is empty: that file's bytes are held too (whatever the grid holds now, so
 // that they are there once an undo empties it).
 function keepTrial() {
-  const first = Model.files.find((f) => !f.closed && f.verdict === 'ok' && f.teams.some((t) => t.regular && t.slots.some((x) => x.unit >= 0)));
+  const first = Model.files.find((f) => !f.closed && f.verdict === 'ok' && f.teams.some((t) => t.slots.some((x) => x.unit >= 0)));
   const ids = [...new Set([...Build.trySlots().map((s) => s.file), ...(first ? [first.id] : [])])];
   Model.keep(ids);
   for (const id of ids) Model.hold(Model.fileById(id));

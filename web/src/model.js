@@ -9,10 +9,11 @@ import { fileKey } from './filename.js';
  * An open file: the name it was given and the name the page uses, the
  * browser's File it was opened from (its bytes are read again when a build
  * needs them), its size and date and the digest of its bytes when it was
- * opened, and what the tool says of it (its verdict, the player, its teams).
+ * opened, and what the tool says of it (its verdict, the reasons for it, the
+ * player, its teams).
  * @typedef {{
  *   id: number, given: string, name: string, blob: Blob | null, size: number, modified: number, key: string,
- *   verdict: string, reasons: string, player: string, teams: import('./listing.js').ListedTeam[],
+ *   verdict: string, reasons: import('./said.js').Said[], player: string, teams: import('./listing.js').ListedTeam[],
  *   messages: string, collapsed: boolean, closed: boolean,
  * }} OpenFile
  */
@@ -269,7 +270,7 @@ export function addFile(given, blob, key, facts) {
   const file = {
     id: files.length, given, name: usableName(given, taken), blob, size: blob ? blob.size : 0,
     modified: blob instanceof File ? blob.lastModified : 0, key,
-    verdict: 'unreadable', reasons: '', player: '', teams: [], messages: '', collapsed: false, closed: false, ...facts,
+    verdict: 'unreadable', reasons: [], player: '', teams: [], messages: '', collapsed: false, closed: false, ...facts,
   };
   files.push(file);
   taken.add(fileKey(file.name));

@@ -10,7 +10,11 @@ import * as Listing from './listing.js';
 
 const LARGEST = 64 * 1024 * 1024;     // a file this large is not read: no save comes near it
 
-/** @typedef {{ bytes: Uint8Array } | { error: string }} Got */
+/**
+ * A file read: its bytes, or why the browser did not give them (a reason
+ * with the page's own code, as words.js shows it).
+ * @typedef {{ bytes: Uint8Array } | { reason: import('./said.js').Said }} Got
+ */
 
 /**
  * Starts reading `files`; resolves to their bytes (or why not) and how long
@@ -35,7 +39,7 @@ const TOGETHER = /** @type {{ userAgentData?: { brands?: { brand: string }[] } }
   .userAgentData?.brands?.some((b) => b.brand === 'Chromium') ?? false;
 
 /** @param {Blob} f */
-const tooLarge = (f) => ({ error: `${f.size} bytes, too large to open here` });
+const tooLarge = (f) => ({ reason: { code: 'too-large', size: f.size, text: `${f.size} bytes, too large to open here` } });
 
 // Each file in the one read starts at a multiple of this, so that the digest
 // takes its bytes a word at a time.
@@ -81,7 +85,8 @@ function readEach(files) {
     try {
       return { bytes: new Uint8Array(await f.arrayBuffer()) };
     } catch (e) {
-      return { error: e instanceof Error ? e.message : String(e) };
+      const error = e instanceof Error ? e.message : String(e);
+      return { reason: { code: 'not-read', error, text: error } };
     }
   }));
 }
@@ -98,7 +103,7 @@ export function answer(run, read) {
   const sources = [];
   /** @type {ReadFile[]} */
   const facts = read.got.map((r) => {
-    if ('error' in r) return { error: r.error };
+    if ('reason' in r) return { reason: r.reason };
     sources.push(r.bytes);
     return { digest: digest(r.bytes), size: r.bytes.length };
   });

@@ -18,8 +18,8 @@
 
 /**
  * What reading one file gave: the digest of its bytes and how many there
- * were, or why it could not be read.
- * @typedef {{ digest: string, size: number, error?: undefined } | { error: string, digest?: undefined, size?: undefined }} ReadFile
+ * were, or why it could not be read (a reason with the page's own code).
+ * @typedef {{ digest: string, size: number, reason?: undefined } | { reason: import('./said.js').Said, digest?: undefined, size?: undefined }} ReadFile
  */
 
 /**

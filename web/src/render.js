@@ -5,8 +5,8 @@
 // files cost a thousand short sections.
 import * as Model from './model.js';
 import * as Build from './build.js';
-import { UNSHOWABLE } from './listing.js';
 import * as Damage from './damage.js';
+import * as Words from './words.js';
 import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
 
 /** @typedef {import('./model.js').OpenFile} OpenFile */
@@ -48,7 +48,7 @@ export const setHandlers = (h) => { given = h; };
 
 // ------------------------------------------------------------ the files
 /** @param {OpenFile} f */
-const verdictText = (f) => (f.verdict === 'ok' ? 'save file' : f.verdict);
+const verdictText = (f) => Words.verdict(f.verdict);
 /** @param {number} n */
 const teamCount = (n) => (n === 1 ? '1 team' : `${n} teams`);
 
@@ -136,14 +136,14 @@ function fileSection(file) {
  * What is wrong with a file: each reason in plain words, the tool's own
  * text beneath it.
  * @param {string} heading
- * @param {string} line the reasons as rostrix -c gives them
+ * @param {import('./said.js').Said[]} list the reasons as rostrix -c gives them
  */
-function damageNote(heading, line) {
+function damageNote(heading, list) {
   return el('div', { class: 'note damage', role: 'note' },
     el('p', { text: heading }),
-    el('ul', {}, ...Damage.reasons(line).map((r) => el('li', {},
+    el('ul', {}, ...Damage.reasons(list).map((r) => el('li', {},
       el('span', { class: 'plain', text: r.plain }),
-      r.plain === r.tool ? null : el('code', { class: 'tool-words', text: r.tool })))));
+      r.tool ? el('code', { class: 'tool-words', text: r.tool }) : null))));
 }
 
 /**
@@ -401,11 +401,8 @@ function card(team, file, interactive) {
   const node = el('article', { class: 'card', 'aria-label': `Team ${team.index}: ${title}` },
     el('h4', { text: `${team.index}. ${title}` }),
     el('p', { class: 'who', text: `player ${team.player}` }),
-    grid(team, file, interactive && team.regular));
-  // A team whose names break the tool's lines is not added: the page could
-  // not say what it adds.
-  if (!team.regular) node.append(el('p', { class: 'note unshowable', text: `This team has ${UNSHOWABLE}: they hold tabs or line feeds. It cannot be added here.` }));
-  if (interactive && team.regular) {
+    grid(team, file, interactive));
+  if (interactive) {
     node.append(el('div', { class: 'row' }, el('button', {
       type: 'button', class: 'add', text: 'Add team',
       'aria-label': `Add team ${team.index}, ${title}, of ${file.name} to the new save`,

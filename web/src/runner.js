@@ -29,10 +29,15 @@ const module = () => {
 };
 
 /**
- * One run of the tool here, on the page's thread.
+ * One run of the tool here, on the page's thread. Each is told to the
+ * document (the event rostrix-run, with its arguments), so that the page's
+ * tests can count the runs a click makes.
  * @type {import('./tool.js').Runner}
  */
-export const run = (argv, files, options) => runWith(module(), argv, files, options);
+export const run = (argv, files, options) => {
+  document.dispatchEvent(new CustomEvent('rostrix-run', { detail: { argv: Array.from(argv) } }));
+  return runWith(module(), argv, files, options);
+};
 
 /**
  * The teams -l lists for each source, listed here.

@@ -11,6 +11,16 @@
 // setting at its start and frees what it took at its end, so a run that
 // returns from main leaves nothing the next can see but its files, which
 // are removed. A run that ends in any other way takes the instance with it.
+//
+// Each run works in a directory of its own, /run/N, that no run had before.
+// rostrix writes an -o file beside it and renames it over the file. The
+// in-memory file system of the Emscripten the page is built with leaves the
+// replaced file in its table of names after such a rename: once the new file
+// is removed, a look-up of that name finds the old one again, and a file
+// made under that name later goes to it. A look-up is by directory and name,
+// so a run in a new directory never meets what an earlier run replaced; and
+// a file is given back only when its directory lists it (the directory's own
+// list, which that table does not touch).
 import { startCore } from './core.js';
 
 /** @typedef {import('./core.js').CoreFS} CoreFS */
@@ -58,8 +68,9 @@ function collector() {
  */
 
 /**
- * An instance of the compiled tool, with an empty /run for a run's files.
- * @typedef {{ callMain: (argv: string[]) => number, FS: CoreFS, io: Streams }} Instance
+ * An instance of the compiled tool, with /run for its runs' directories and
+ * how many runs it has made.
+ * @typedef {{ callMain: (argv: string[]) => number, FS: CoreFS, io: Streams, runs: number }} Instance
  */
 
 /**
@@ -96,23 +107,8 @@ function instance(compiled) {
     io.returned = true;
     return status;
   };
-  keepRenameWhole(FS);
   FS.mkdir('/run');
-  return { callMain, FS, io };
-}
-
-// rostrix writes an -o file beside it and renames it over the file. This
-// in-memory rename leaves the replaced file in its name lookup, where it
-// comes back once the new file is deleted; it is taken out of the lookup.
-/** @param {CoreFS} FS */
-function keepRenameWhole(FS) {
-  const rename = FS.rename;
-  FS.rename = (from, to) => {
-    let replaced = null;
-    try { replaced = FS.lookupPath(to).node; } catch { /* nothing by that name yet */ }
-    rename(from, to);
-    if (replaced && replaced !== FS.lookupPath(to).node) FS.hashRemoveNode(replaced);
-  };
+  return { callMain, FS, io, runs: 0 };
 }
 
 /**
@@ -155,12 +151,35 @@ function readTree(FS, root, prefix = '', into = {}) {
 }
 
 /**
- * One run of the tool in `core`, in its /run holding `files`.
+ * The file `name` in `root` as the run left it, when its directory lists it
+ * as a file.
+ * @param {CoreFS} FS
+ * @param {string} root
+ * @param {string} name
+ * @returns {Uint8Array | undefined}
+ */
+function readListed(FS, root, name) {
+  const parts = name.split('/').filter((p) => p !== '' && p !== '.');
+  if (parts.length === 0 || parts.includes('..')) return undefined;
+  const dir = [root, ...parts.slice(0, -1)].join('/');
+  const full = `${dir}/${parts[parts.length - 1]}`;
+  try {
+    if (!FS.readdir(dir).includes(parts[parts.length - 1]) || !FS.isFile(FS.stat(full).mode)) return undefined;
+    return FS.readFile(full);
+  } catch {
+    // No such directory, or a name in the way that is none.
+    return undefined;
+  }
+}
+
+/**
+ * One run of the tool in `core`, in a new directory holding `files`;
+ * gives the run's result and its directory.
  * @param {Instance} core
  * @param {string[]} argv
  * @param {Files} files
  * @param {RunOptions} options
- * @returns {RunResult}
+ * @returns {{ result: RunResult, dir: string }}
  */
 function runIn(core, argv, files, { stdin, read = [], share = false }) {
   const { FS, io } = core;
@@ -169,8 +188,10 @@ function runIn(core, argv, files, { stdin, read = [], share = false }) {
   io.out = collector();
   io.err = collector();
   io.returned = false;
-  writeTree(FS, '/run', files, share);
-  FS.chdir('/run');
+  const dir = `/run/${core.runs++}`;
+  FS.mkdir(dir);
+  writeTree(FS, dir, files, share);
+  FS.chdir(dir);
   let status;
   try {
     status = core.callMain(argv.map(String));
@@ -182,13 +203,14 @@ function runIn(core, argv, files, { stdin, read = [], share = false }) {
   }
   /** @type {RunResult} */
   const result = { status: status & 0xff, stdout: io.out.bytes(), stderr: io.err.bytes(), files: {} };
-  if (read === '*') result.files = readTree(FS, '/run');
+  if (read === '*') result.files = readTree(FS, dir);
   else {
     for (const name of read) {
-      if (FS.analyzePath(`/run/${name}`).exists) result.files[name] = FS.readFile(`/run/${name}`);
+      const bytes = readListed(FS, dir, name);
+      if (bytes) result.files[name] = bytes;
     }
   }
-  return result;
+  return { result, dir };
 }
 
 /**
@@ -201,11 +223,12 @@ function runIn(core, argv, files, { stdin, read = [], share = false }) {
  * @returns {RunResult}
  */
 export function run(compiled, argv, files = {}, options = {}) {
-  return runIn(instance(compiled), argv, files, options);
+  return runIn(instance(compiled), argv, files, options).result;
 }
 
 /**
- * Empties /run, however deep; false when something there cannot be removed.
+ * Empties a directory, however deep; false when something there cannot be
+ * removed.
  * @param {CoreFS} FS
  * @param {string} dir
  * @returns {boolean}
@@ -228,6 +251,22 @@ function empty(FS, dir) {
   }
 }
 
+/**
+ * Removes a run's directory and what it holds; false when it cannot be.
+ * @param {CoreFS} FS
+ * @param {string} dir
+ */
+function removed(FS, dir) {
+  FS.chdir('/run');
+  if (!empty(FS, dir)) return false;
+  try {
+    FS.rmdir(dir);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // callMain puts each run's arguments on the instance's stack and never
 // takes them back: a kept instance is let go before they could fill it
 // (the stack holds megabytes; a run to open 50 files takes about 1 KiB).
@@ -241,9 +280,10 @@ const argumentBytes = (argv) => [...argv, 'this.program'].reduce((n, a) => n + 1
 
 /**
  * A runner for runs without standard input that share one kept instance of
- * `compiled`: after a run that returned from main, its files are removed
- * and the instance serves the next run; after any other end, the next run
- * gets a fresh one. A run with standard input gets a fresh instance.
+ * `compiled`: after a run that returned from main, its directory is removed
+ * and the instance serves the next run, in a new one; after any other end,
+ * the next run gets a fresh instance. A run with standard input gets a
+ * fresh instance.
  * @param {WebAssembly.Module} compiled
  * @returns {Runner}
  */
@@ -257,8 +297,8 @@ export function keeper(compiled) {
     if (!kept) stack = 0;
     kept = null;
     stack += argumentBytes(argv);
-    const result = runIn(core, argv, files, options);
-    if (core.io.returned && stack < KEPT_STACK && empty(core.FS, '/run')) kept = core;
+    const { result, dir } = runIn(core, argv, files, options);
+    if (core.io.returned && stack < KEPT_STACK && removed(core.FS, dir)) kept = core;
     return result;
   };
 }

@@ -1,8 +1,8 @@
 // The composer and the new save's list as a player sees them: every unit on
 // a cell, the adds the tool would refuse not made, the notes of Undo and
 // Redo, the keyboard's place after each step; and the names that could
-// mislead the page: a team name holding a line feed, a file named like the
-// page's own folder, a "%" in a name for Windows.
+// mislead the page: a team name holding a line feed and a tab, a file named
+// like the page's own folder, a "%" in a name for Windows.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -42,10 +42,21 @@ test('an add the tool would refuse is not made, and the page says why beside the
   for (const s of ['knights.sqd', 'ronin.sqd']) fs.writeFileSync(path.join(dir, `copy-${s}`), h.variant(fs.readFileSync(path.join(h.samplesDir(), s))));
   await h.loadFiles(tab, ['knights.sqd', 'ronin.sqd'].map((s) => path.join(dir, `copy-${s}`)));
   const addAll = async (files) => { for (const f of files) for (const b of await tab.$$(`#file-${f} button.add`)) await h.tap(tab, b); };
+  // The runs of the tool the page makes, as it tells them.
+  await tab.evaluate(() => {
+    window.rostrixRuns = [];
+    document.addEventListener('rostrix-run', (e) => window.rostrixRuns.push(e.detail.argv.join(' ')));
+  });
+  const runs = () => tab.evaluate(() => window.rostrixRuns.splice(0));
+  // The add is tried in the one run that would make the new save; that
+  // run's messages say why it is refused, and no other run is made to learn it.
+  const TRY = ['--json -u -o new.sqd -m new-team-script.txt'];
   // 15 teams of five files hold as many units as a save holds: a 16th is refused.
   await addAll([0, 1, 2, 3, 4]);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 15 teams, 32 units.']);
+  await runs();
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
+  assert.deepEqual(await runs(), TRY);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓');
   assert.equal((await teamTexts(tab)).length, 15);
   assert.equal((await h.shownTexts(tab, '#file-0 .refused')).length, 1, 'one note however often it is pressed');
@@ -56,6 +67,9 @@ test('an add the tool would refuse is not made, and the page says why beside the
   for (let n = 15; n > 0; n--) await h.press(tab, `Remove team ${n - 1}`);
   await addAll([0, 1, 2, 0, 1, 2]);
   assert.equal((await teamTexts(tab)).length, 16);
+  // The 16th add made the new save and listed it back; the two refused
+  // after it made one run each.
+  assert.deepEqual((await runs()).slice(-3), ['--json -l s0', ...TRY, ...TRY]);
   assert.match((await h.shownTexts(tab, '.refused')).join(' '), /a save holds 16 teams at most, as rostrix counts them \(“add Team 16” was its last\): team 16 would be team 17\./);
   assert.deepEqual(await h.shownTexts(tab, '#limits'), ['The new save: 16 teams, 19 units.']);
   fs.rmSync(dir, { recursive: true });
@@ -115,23 +129,29 @@ test('by keys alone: the keyboard stays with the unit placed, goes to the new te
   await tab.close();
 });
 
-test('a team name holding a line feed and a source\'s line marks that team alone as names the page cannot show, not to be added', async () => {
+test('a team name holding a line feed, a tab and a source\'s line is shown whole, and its team is added as any other', async () => {
   // Made by the tool from a script, then the name changed in place, the
   // checksum summed again.
   const dir = h.scratchDir({ 'v.txt': 'Xenia\tQWERTYUIOPA\tsky.sqd\t0\t4\nXenia\tTail\tsky.sqd\t1\t3\n' });
   assert.equal(h.runNative(dir, ['-o', 'made.sqd', '-b', 'v.txt']).status, 0);
   const bytes = fs.readFileSync(path.join(dir, 'made.sqd'));
-  Buffer.from('A\ns0\t15\t0\t4').copy(bytes, bytes.indexOf('QWERTYUIOPA'));
-  fs.writeFileSync(path.join(dir, 'feed.sqd'), h.variant(bytes));
-  const { tab } = await h.openPage(browser, { height: 1600 });
+  const name = 'A\ns0\t15\t0\t4';
+  Buffer.from(name).copy(bytes, bytes.indexOf('QWERTYUIOPA'));
+  const feed = h.variant(bytes);
+  fs.writeFileSync(path.join(dir, 'feed.sqd'), feed);
+  const { tab } = await h.openPage(browser, { height: 2300 });
   await h.loadFiles(tab, [path.join(dir, 'feed.sqd'), path.join(dir, 'sky.sqd')]);
-  const titles = await h.shownTexts(tab, '#file-0 .card h4');
-  assert.deepEqual(titles, ['0. (names the page cannot show)', '1. Tail']);
-  assert.equal((await h.shownTexts(tab, '#file-0 .note.unshowable')).length, 1);
-  // Only the other team, and its one unit, can be added.
-  assert.deepEqual(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.map((b) => b.closest('.card').querySelector('h4').textContent)), ['1. Tail', '1. Tail']);
+  assert.deepEqual(await h.shownTexts(tab, '#file-0 .card h4'), [`0. ${name}`, '1. Tail']);
+  // Every team of it can be added, and every unit picked.
+  assert.deepEqual(await tab.$$eval('#file-0 button.add, #file-0 button.unit', (n) => n.map((b) => b.closest('.card').querySelector('h4').textContent)),
+    [`0. ${name}`, `0. ${name}`, '1. Tail', '1. Tail']);
   // The file beside it is read as before.
   assert.deepEqual(await h.shownTexts(tab, '#file-1 .card h4'), ['0. Wings', '1. Dragoons', '2. Scouts']);
+  await h.tap(tab, '#file-0 .card button.add');
+  assert.deepEqual(await teamTexts(tab), [`${name} (Xenia): team 0 of feed.sqd`]);
+  assert.deepEqual(await h.shownTexts(tab, '#preview .card h4'), [`0. ${name}`]);
+  // The save is the one the shown command makes.
+  await h.compareWithCommandLine(tab, browser.downloads, { 'feed.sqd': feed });
   fs.rmSync(dir, { recursive: true });
   await tab.close();
 });

@@ -417,6 +417,20 @@ function withName(save, at, size, name) {
 }
 const withPlayer = (save, player) => withName(save, 237062, 28, player);
 const withUnitName = (save, u, name) => withName(save, 6 + 6672 * u + 4, 29, name);
+// Team t's name and player.
+const withTeamName = (save, t, name) => withName(save, 239350 + 832 * t + 592, 25, name);
+const withTeamPlayer = (save, t, player) => withName(save, 239350 + 832 * t + 617, 39, player);
+
+// `save` with `change` made to a copy of its bytes and the checksum summed
+// again, so that only the change itself is wrong.
+function changed(save, change) {
+  const out = Buffer.from(save);
+  change(out);
+  let sum = 0;
+  for (let i = 0; i < CHECKSUM_AT; i++) sum += out[i];
+  out.writeUInt32LE(sum >>> 0, CHECKSUM_AT);
+  return out;
+}
 
 // The first byte where two buffers differ, or -1.
 function firstDifference(a, b) {
@@ -436,7 +450,7 @@ function variant(bytes, n = 0) {
   return out;
 }
 
-Object.assign(module.exports, { variant, withPlayer, withUnitName, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
+Object.assign(module.exports, { variant, withPlayer, withUnitName, withTeamName, withTeamPlayer, changed, scratchDir, runNative, withDatesOf, checksumOk, firstDifference, dateAt, SAVE_SIZE });
 
 // ------------------------------------------------------ the page as a player
 // The commands the page shows, each its own <code>.

@@ -45,9 +45,63 @@ const utf8Rows = [
   ['bytes that are no Shift_JIS, checked with -u', ['-u', '-c', 'odd.sqd'], { 'odd.sqd': odd() }],
 ];
 
+// --json: every line one object, every message with its code. A save of
+// each kind of damage, and a path that cannot be read.
+const sky = () => fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
+const TEAM0 = 239350;
+const damaged = () => ({
+  'short.sqd': sky().subarray(0, 1000),
+  'long.sqd': Buffer.concat([sky(), Buffer.alloc(7)]),
+  'header.sqd': h.changed(sky(), (b) => Buffer.from('"\\\x01\xfd.1', 'latin1').copy(b)),
+  'unit.sqd': h.changed(sky(), (b) => { b[TEAM0 + 688] = 200; }),
+  'cell.sqd': h.changed(sky(), (b) => { b[TEAM0 + 832 + 692 + 48] = 9; }),
+  'sum.sqd': (() => { const b = sky(); b[5000] ^= 0x40; return b; })(),
+});
+const DAMAGED = [...Object.keys(damaged()), 'missing.sqd'];
+// Names a line of text cannot carry: odd()'s player (a tab, a backslash,
+// bytes that are no Shift_JIS), team 0's player a quote and a tab, its name a
+// line feed and a backslash, its first unit's name bytes that are no
+// Shift_JIS, the text \x83 and the byte 0x80.
+const oddNames = () => h.withUnitName(h.withTeamName(h.withTeamPlayer(odd(), 0, Buffer.from('Q"\tR', 'latin1')), 0,
+  Buffer.from('L1\nL2\\', 'latin1')), 0, Buffer.from('\xfdF\\x83\x80', 'latin1'));
+// Scripts whose lines are skipped, some or all, and ones that meet a limit.
+const vekSkips = ['Xenia\tGood\tsky.sqd\t0\t4', 'P\tQ\tsky.sqd\t99\t4', 'P\tQ\tsky.sqd\t0\t12', 'P\tQ\tgone.sqd\t0\t4',
+  '😀\tQ\tsky.sqd\t0\t4', 'P\t𠮷\tsky.sqd\t0\t4', 'P\tQ\tsky.sqd\t0', 'P\tQ\tsky.sqd', 'P', ''].join('\n');
+const teamSkips = 'sky.sqd\t-1\ngone.sqd\t0\nsky.sqd\nsky.sqd\t16\n# a comment\nshort.sqd\t0\nsky.sqd\t2\n';
+function thirtyThreeUnits() {
+  let script = '';
+  for (let first = 0; first < 33; first += 3) {
+    script += '-\t-';
+    for (let i = first; i < first + 3; i++) script += `${i < 32 ? `\tsky.sqd\t${i}` : '\tknights.sqd\t0'}\t${i - first}`;
+    script += '\n';
+  }
+  return script;
+}
+const jsonRows = [
+  ['--json -l of the samples', ['--json', '-l', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['--json -k of the samples', ['--json', '-k', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['--json -c of the samples', ['--json', '-c', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
+  ['--json -c of a save of each damage and a missing one', ['--json', '-c', ...DAMAGED], damaged()],
+  ['--json -l of a save of each damage and a missing one', ['--json', '-l', ...DAMAGED], damaged()],
+  ['-V --json -k of a save of each damage and a missing one', ['-V', '--json', '-k', ...DAMAGED], damaged()],
+  ['--json -l of names no line can carry', ['--json', '-l', 'odd.sqd'], { 'odd.sqd': oddNames() }],
+  ['--json -k of names no line can carry', ['--json', '-k', 'odd.sqd'], { 'odd.sqd': oddNames() }],
+  ['--json -c of names no line can carry', ['--json', '-c', 'odd.sqd', 'sky.sqd'], { 'odd.sqd': oddNames() }],
+  ['-V --json -m of names no line can carry, up to the limit of teams', ['-V', '--json', '-o', 'out.sqd', '-m', 's.txt'],
+    { 'odd.sqd': oddNames(), 's.txt': 'odd.sqd\t0\n'.repeat(17) }],
+  ['--json -b with lines skipped', ['-u', '--json', '-o', 'out.sqd', '-b', 'v.txt'], { 'v.txt': vekSkips }],
+  ['-V --json -b with every line skipped: no team', ['-V', '-u', '--json', '-o', 'out.sqd', '-b', 'v.txt'],
+    { 'v.txt': vekSkips.split('\n').slice(1).join('\n') }],
+  ['-V --json -b up to the limit of units', ['-V', '--json', '-o', 'out.sqd', '-b', 'v.txt'], { 'v.txt': thirtyThreeUnits() }],
+  ['--json -m with lines skipped', ['--json', '-o', 'out.sqd', '-m', 't.txt'], { 't.txt': teamSkips, 'short.sqd': sky().subarray(0, 1000) }],
+  ['--json -m up to the limit of teams', ['--json', '-o', 'out.sqd', '-m', 't.txt'], { 't.txt': 'sky.sqd\t0\n'.repeat(17) }],
+  ['--json with a script that cannot be opened and an unknown option', ['--json', '-x', '-m', 'nope.txt']],
+];
+
 // [what, argv, extra files, standard input]
 const cases = [
   ...utf8Rows,
+  ...jsonRows,
   ['teams of three saves', ['-l', 'knights.sqd', 'ronin.sqd', 'sky.sqd']],
   ['units, and a save that is missing', ['-k', 'knights.sqd', 'missing.sqd']],
   ['progress messages', ['-V', '-l', 'sky.sqd']],
@@ -91,7 +145,9 @@ for (const [what, argv, files = {}, stdin] of cases) {
     const pageFiles = page.files;
     assert.deepEqual(Object.keys(pageFiles).sort(), Object.keys(nativeFiles).sort(), 'files afterwards');
     for (const [name, bytes] of Object.entries(nativeFiles)) {
-      const mine = bytes.length === h.SAVE_SIZE ? h.withDatesOf(pageFiles[name], bytes) : pageFiles[name];
+      // A save the run made carries the day it was made; one given stays as it was.
+      const made = bytes.length === h.SAVE_SIZE && !(given[name] && given[name].equals(bytes));
+      const mine = made ? h.withDatesOf(pageFiles[name], bytes) : pageFiles[name];
       assert.equal(h.firstDifference(mine, bytes), -1, `${name} differs`);
     }
   });

@@ -105,6 +105,33 @@ test('the sample saves are drawn as cards, with each unit in its cell, numbered 
   await tab.close();
 });
 
+test('odd names are shown as rostrix shows them: the save\'s player as -u -c marks it, the names of teams and units whole', async () => {
+  const { tab } = await h.openPage(browser, { height: 1600 });
+  const sky = fs.readFileSync(path.join(h.samplesDir(), 'sky.sqd'));
+  // Players holding control characters, a backslash, the text \xFD beside
+  // the byte 0xFD, the byte 0x80, a character whose second byte is a
+  // backslash, and a first byte with no second.
+  const players = ['A\tB\nC\x01\x7f', 'a\\b "q"', '\xfdB\\C', 'A\\xFDB', '\x80\x83\x5c\\x83', '\xb1\\\x83'];
+  const files = players.map((p, i) => [`p${i}.sqd`, h.withPlayer(sky, Buffer.from(p, 'latin1'))]);
+  // A team's player holding a quote, a tab and a backslash, its name a line
+  // feed, a unit's name a byte that is no Shift_JIS and the text \x83.
+  files.push(['names.sqd', h.withUnitName(h.withTeamName(h.withTeamPlayer(sky, 1, Buffer.from('Q"\tR\\', 'latin1')), 1,
+    Buffer.from('L1\nL2', 'latin1')), 4, Buffer.from('\xfdF\\x83', 'latin1'))]);
+  await dropFiles(tab, files);
+  const dir = h.scratchDir(Object.fromEntries(files));
+  const shown = await shownFiles(tab);
+  assert.deepEqual(shown.map((f) => f.player), nativeLines(dir, ['-c', ...files.map(([n]) => n)]).map((cols) => `Player: ${cols[2]}`));
+  const listed = Buffer.from(h.runNative(dir, ['--json', '-l', 'names.sqd']).stdout).toString('utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  assert.deepEqual(shown[files.length - 1].cards, listed.map((t) => {
+    const cells = Array.from({ length: 9 }, () => []);
+    for (const slot of t.slots) if (slot) cells[slot.cell].push(slot.name || '(no name)');
+    return { title: `${t.team}. ${t.name || '(no name)'}`, who: `player ${t.player}`, cells };
+  }));
+  assert.equal(shown[files.length - 1].cards[1].title, '1. L1\nL2');
+  fs.rmSync(dir, { recursive: true });
+  await tab.close();
+});
+
 test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not added', async () => {
   const { tab } = await h.openPage(browser);
   const knights = fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'));
