@@ -303,7 +303,7 @@ export function namesKept(slots, player, name) {
     /** @type {{ line: string, player?: string, name?: string }} */
     const notes = { line: 'rostrix would not read this team from a script: its line would be skipped.' };
     for (const reason of skipped(made.said)) {
-      const field = NAME_REASONS.has(Said.text(reason, 'code')) ? Said.text(reason, 'name') : '';
+      const field = NAME_REASONS.has(Said.text(reason, 'code')) ? Said.text(reason, 'field') : '';
       const key = field === 'player' ? 'player' : field === 'team' ? 'name' : '';
       if (key) notes[key] = `rostrix would skip this team: ${Words.skip(reason)}.`;
     }

@@ -137,9 +137,9 @@ export const reason = (reason) => wordsOf(REASONS, reason);
 // --------------------------------------------- why a script line is skipped
 /** @param {Values} v which name: the player's or the team's */
 const nameField = (v) => {
-  const name = v.text('name');
-  if (name !== 'player' && name !== 'team') throw new Unread('name');
-  return `the ${name} name`;
+  const field = v.text('field');
+  if (field !== 'player' && field !== 'team') throw new Unread('field');
+  return `the ${field} name`;
 };
 
 /** @type {Table} */
