@@ -119,7 +119,7 @@ mutant src/cli/output_file.cpp 's/    if (kind != platform::FileKind::Other \&\&
   'an existing output is replaced by a complete new file, never emptied first'
 mutant src/cli/run.cpp 's/            complete = taskStatus == kSaveWritten;/            complete = true;/' \
   'an assembly that writes nothing leaves an existing output as it was'
-mutant src/teams/assembly.cpp 's/        message("no team data!\\n");/        progress("no team data!\\n");/' \
+mutant src/teams/assembly.cpp 's/        say(Note("no-team-data"), "no team data!\\n");/        sayProgress(Note("no-team-data"), "no team data!\\n");/' \
   'a run that writes no save says "no team data!" without -V too'
 mutant src/teams/assembly.cpp 's/    int status = frame.linesSkipped ? kSaveWrittenWithout : kSaveWritten;/    int status = kSaveWritten;/' \
   'a save written without the lines it skipped exits with status 1'
@@ -165,7 +165,7 @@ mutant src/cli/run.cpp 's/    if (platform::isTerminal(streams.out)) {/    if (f
   'a save file never goes to a terminal'
 mutant src/sqd/cache.cpp 's/        std::exit(1);/        return nullptr;/' \
   'a source that cannot be kept for want of memory ends the task with status 1'
-mutant src/cli/options.cpp 's/if (line.outputPath != nullptr \&\& is(line.outputPath, "-")) line.outputPath = nullptr;/;/' \
+mutant src/cli/options.cpp 's/line.outputPath = next != nullptr \&\& !is(next, "-") ? next : nullptr;/line.outputPath = next;/' \
   '-o - is standard output'
 mutant src/cli/run.cpp 's/return taskStatus != 0 || fellShort || !closed ? 1 : 0;/return taskStatus != 0 || fellShort ? 1 : 0;/' \
   'an output lost on its way out gives exit status 1'
