@@ -6,7 +6,8 @@
 # standard error, and an output that README.txt shows (the indented lines after
 # a paragraph that says what a command "shows ...:") must be what the command
 # before it printed, its columns compared whatever the spaces between them.
-# scripts/release.sh runs it on the zip it packs.
+# scripts/release.sh runs it on the zip it packs. README-ja.txt shows the same
+# commands and outputs (the readme_ja test keeps them equal), so they run once.
 #
 # Usage: scripts/readme-txt-check.sh ZIP
 # Exit status: 0 when the walk passed (or was skipped for want of Wine

@@ -7,7 +7,8 @@
 #                                        and an INSTALL note
 #   rostrix_VERSION_amd64.deb            the Debian package
 #   rostrix-VERSION-windows-x64.zip      rostrix.exe, the page, README.txt,
-#                                        LICENSE.txt, examples, sample saves
+#                                        README-ja.txt, LICENSE.txt,
+#                                        examples, sample saves
 #   rostrix.html                         the offline page
 #   rostrix-VERSION-src.tar.gz           the commit's source (git archive)
 #   SHA256SUMS                           the checksums of the five above
@@ -100,6 +101,11 @@ normalise() {
 # A file made with LF line ends, given CRLF ones for Windows.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 
+# A UTF-8 file made with LF line ends, given a byte order mark and CRLF ones:
+# without the mark, Notepad of an older Windows reads it as the ANSI code page
+# and garbles its Japanese.
+bom_crlf() { { printf '\357\273\277'; sed 's/\r*$/\r/' "$1"; } >"$2"; }
+
 # An example script $1 as the Windows zip holds it, in $2: CRLF line ends for
 # Notepad, and its comment on how to run it says what to type in a Command
 # Prompt in the rostrix folder, $3 (the lines of the Linux commands go).
@@ -156,8 +162,8 @@ pack() {
   chmod 755 "$stage/deb/root/DEBIAN"
   dpkg-deb --root-owner-group -Zxz -b "$stage/deb/root" "$out/rostrix_${version}_amd64.deb" >/dev/null
 
-  # The Windows zip: one folder, the README and licence with CRLF line ends
-  # for Notepad, the names in sorted order, the times in UTC (a zip keeps
+  # The Windows zip: one folder, the READMEs and licence with CRLF line ends
+  # for Notepad (the Japanese README with a byte order mark too), the names in sorted order, the times in UTC (a zip keeps
   # local times) and no Unix owners or extra times.
   dir=$stage/$windows_name
   mkdir -p "$dir/examples" "$dir/samples"
@@ -166,6 +172,8 @@ pack() {
   cp "$page" "$dir/rostrix.html"
   sed "s/@VERSION@/$version/g" release/README.txt >"$stage/README.txt"
   crlf "$stage/README.txt" "$dir/README.txt"
+  sed "s/@VERSION@/$version/g" release/README-ja.txt >"$stage/README-ja.txt"
+  bom_crlf "$stage/README-ja.txt" "$dir/README-ja.txt"
   crlf LICENSE "$dir/LICENSE.txt"
   windows_example examples/team-script.txt "$dir/examples/team-script.txt" \
     'rostrix.exe -o example-teams.sqd -m examples\team-script.txt'
@@ -184,7 +192,8 @@ pack() {
 
 # Checks the release files in folder $1: their checksums, what each archive
 # holds, the zip's README.txt in CRLF and every command it shows run under
-# Wine, and the Linux executable run from the unpacked archive.
+# Wine, its README-ja.txt in UTF-8 with a byte order mark and CRLF, and the
+# Linux executable run from the unpacked archive.
 check() {
   local out=$1 failures=0 unpacked=$work/unpacked
   fail() { echo "release.sh: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -203,7 +212,7 @@ check() {
   got=$(tar -tvzf "$out/$linux_name.tar.gz" --numeric-owner --full-time | awk '{ print $2 }' | sort -u)
   [[ $got == 0/0 ]] || fail "$linux_name.tar.gz: owners $got"
 
-  want=$(printf '%s\n' "$windows_name/" "$windows_name/"{LICENSE.txt,README.txt} \
+  want=$(printf '%s\n' "$windows_name/" "$windows_name/"{LICENSE.txt,README-ja.txt,README.txt} \
     "$windows_name/examples/" "$windows_name/examples/"{team-script.txt,vek-script.txt} \
     "$windows_name/rostrix.exe" "$windows_name/rostrix.html" \
     "$windows_name/samples/" "$windows_name/samples/"{knights.sqd,ronin.sqd,sky.sqd})
@@ -216,6 +225,18 @@ check() {
   if [[ $lines -lt 10 || $(unzip -p "$out/$windows_name.zip" "$windows_name/README.txt" | grep -c $'\r$') -ne $lines ]] ||
     [[ $readme != *'\r \n'* ]]; then
     fail "$windows_name.zip: README.txt does not end every line with CRLF"
+  fi
+  # README-ja.txt: one byte order mark, UTF-8 throughout, CRLF line ends and
+  # the version filled in. Its commands are README.txt's (the readme_ja test
+  # compares them), so they are run once, from README.txt, below.
+  local ja=$work/README-ja.txt
+  unzip -p "$out/$windows_name.zip" "$windows_name/README-ja.txt" >"$ja"
+  lines=$(grep -c '' "$ja" || true)
+  local start
+  start=$(head -c 6 "$ja" | od -An -tx1 | tr -d ' \n')
+  if [[ $start != efbbbf* || $start == efbbbfefbbbf ]] || ! iconv -f UTF-8 -t UTF-8 "$ja" >/dev/null ||
+    [[ $lines -lt 10 || $(grep -c $'\r$' "$ja") -ne $lines ]] || grep -q '@VERSION@' "$ja"; then
+    fail "$windows_name.zip: README-ja.txt is not UTF-8 with one byte order mark and CRLF line ends, version filled in"
   fi
   local example
   for example in team-script.txt vek-script.txt; do
