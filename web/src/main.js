@@ -58,10 +58,17 @@ function tryAdd(next, step, note) {
   return true;
 }
 /**
- * A step of the history as the notes of Undo and Redo name it.
+ * A step of the history as the notes of Undo and Redo name it, in the
+ * page's language now: a unit or team without a name is named so then.
  * @param {import('./model.js').Step | undefined} step
  */
-const stepText = (step) => (step ? t(step.key, step.values) : t('step.change'));
+function stepText(step) {
+  if (!step) return t('step.change');
+  const values = { ...step.values };
+  if (values.unit === '') values.unit = t('unit.noName');
+  if (values.team === '') values.team = t('team.noName');
+  return t(step.key, values);
+}
 /** @param {string} name */
 const unitName = (name) => (name === '' ? t('unit.noName') : name);
 
@@ -271,7 +278,7 @@ const handlers = {
     const done = Composer.place(ui, cell, dragged);
     if (!done) { redraw(); return; }
     const slot = done.build.slots.find((s) => s.cell === cell && !Model.build().slots.some((o) => o.file === s.file && o.unit === s.unit && o.cell === cell));
-    change(done.build, slot ? { key: 'step.placed', values: { unit: unitName(slot.name), cell } } : { key: 'step.placedSome', values: { cell } });
+    change(done.build, slot ? { key: 'step.placed', values: { unit: slot.name, cell } } : { key: 'step.placedSome', values: { cell } });
     // The keyboard stays with the unit just placed, in the composer.
     if (slot) {
       showView('build');
@@ -280,7 +287,7 @@ const handlers = {
   },
   unplace(k, cell) {
     const slot = Model.build().slots[k];
-    change(Composer.unplace(k), { key: 'step.unplaced', values: { unit: unitName(slot ? slot.name : ''), cell } });
+    change(Composer.unplace(k), { key: 'step.unplaced', values: { unit: slot ? slot.name : '', cell } });
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
   async addWhole(file, team, button) {
@@ -295,7 +302,7 @@ const handlers = {
     if (!await ready(file, refused)) return;
     const b = Model.build();
     refusals.get(button)?.remove();
-    const step = { key: 'step.added', values: { team: team.name || t('team.noName'), file: file.name, n: b.teams.length } };
+    const step = { key: 'step.added', values: { team: team.name, file: file.name, n: b.teams.length } };
     const made = tryAdd({ ...b, teams: [...b.teams, { kind: 'whole', file: file.id, index: team.index }] }, step, (why) => {
       if (card) refuse(button, why, (p) => button.parentElement?.after(p));
       Render.toast(why);

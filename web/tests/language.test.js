@@ -56,8 +56,9 @@ const damaged = () => {
 async function work(tab, language = h.lang) {
   await h.loadFiles(tab, [...h.samples.map((s) => require('path').join(h.samplesDir(), s)), damaged()]);
   await h.addWholeTeam(tab, 'knights.sqd', '0. 円卓', language);
-  const unit = await tab.$eval('section.file[data-file="2"] button.unit', (n) => Number(n.dataset.unit));
+  const [unit, name] = await tab.$eval('section.file[data-file="2"] button.unit', (n) => [Number(n.dataset.unit), n.textContent]);
   await h.placeByMouse(tab, 2, unit, 4);
+  return name;
 }
 
 // What the page holds: the open files, the new save's teams and grid, the
@@ -83,7 +84,7 @@ test('the page speaks the browser\'s language, and says so', async () => {
 
 test('switching keeps the open files and the new save; the page opens in the language chosen next time', async () => {
   const { tab, errors } = await h.openPage(browser);
-  await work(tab);
+  const placed = await work(tab);
   const before = await holding(tab);
   assert.equal(before.teams, 1);
   assert.equal(before.grid.length, 1);
@@ -96,6 +97,9 @@ test('switching keeps the open files and the new save; the page opens in the lan
   assert.equal(await tab.$eval('#limits', (n) => n.textContent),
     h.say('build.made', { teams: h.say('teams', { n: 1 }, other), units: h.say('units', { n: 3 }, other) }, other));
   assert.deepEqual(await h.shownTexts(tab, '#picked'), [h.say('compose.noPick', {}, other)]);
+  // Undo names the step made before the switch in the words after it.
+  await h.press(tab, h.say('build.undo', {}, other));
+  assert.deepEqual(await h.shownTexts(tab, '#toast'), [h.say('undone', { step: h.say('step.placed', { unit: placed, cell: 4 }, other) }, other)]);
   assert.deepEqual(errors, []);
   await tab.close();
   // Opened again from file://, the page speaks the language chosen.
