@@ -10,6 +10,7 @@
 //   compose        編成する            composed team   編成したチーム
 //   whole team     チームそのまま（ファイルにあるチームを丸ごと）
 //   add / remove   追加 / 外す         pick / put down  選ぶ / 選択をやめる
+//   place          置く                move         移動
 //   open / close   開く / 閉じる       filter       絞り込み
 //   damaged        破損                unreadable   読み取り不可
 //   script         スクリプト          command      コマンド
@@ -198,8 +199,8 @@ export default {
   'undone': '元に戻しました: {step}。',
   'redone': 'やり直しました: {step}。',
   'step.change': '変更',
-  'step.placed': '{unit} をマス {cell} に配置',
-  'step.placedSome': 'ユニットをマス {cell} に配置',
+  'step.placed': '{unit} をマス {cell} に置く',
+  'step.placedSome': 'ユニットをマス {cell} に置く',
   'step.unplaced': '{unit} をマス {cell} から外す',
   'step.added': '{file} の {team} をチーム {n} として追加',
   'step.up': 'チーム {from} を上へ移動',
