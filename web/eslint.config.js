@@ -13,7 +13,7 @@ module.exports = [
     languageOptions: { sourceType: 'module', ecmaVersion: 2022, globals: { ...globals.browser, ...globals.worker } },
   },
   {
-    files: ['*.js', 'tests/**/*.js'],
+    files: ['*.js', 'tests/**/*.js', 'checks/**/*.js'],
     languageOptions: { sourceType: 'commonjs', ecmaVersion: 2022, globals: { ...globals.node } },
   },
   {

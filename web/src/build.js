@@ -11,6 +11,7 @@ import * as Model from './model.js';
 import * as Tool from './runner.js';
 import * as Said from './said.js';
 import * as Words from './words.js';
+import { t } from './i18n.js';
 import { fileKey } from './filename.js';
 
 /** @typedef {import('./model.js').Build} Build */
@@ -132,14 +133,14 @@ const log = (said) => said.filter((o) => o.type === 'message').map((m) => `${Wor
 export function outputProblem(b) {
   const name = b.outName;
   if (name === '' || /[/\\]/.test(name) || name === '.' || name === '..' || name.startsWith('-')) {
-    return 'Give a file name, without “/” and not beginning with “-”.';
+    return t('output.badName');
   }
   const runs = plan(b);
   const written = runs.flatMap((r) => [r.out, r.script]).map(fileKey);
   const open = new Map(Model.open().map((f) => [fileKey(f.name), f.name]));
   const clash = written.find((n) => open.has(n));
-  if (clash !== undefined) return `“${open.get(clash)}” is the name of an open file: the command would overwrite it.`;
-  if (new Set(written).size !== written.length) return 'Choose another name: the save and its scripts would share a name.';
+  if (clash !== undefined) return t('output.openName', { name: open.get(clash) || '' });
+  if (new Set(written).size !== written.length) return t('output.sameName');
   return '';
 }
 
@@ -212,8 +213,8 @@ export function make(b) {
     const save = result.files[r.out];
     if (result.status !== 0 || !save || !save.length) {
       const why = whyRefused(r, said);
-      if (result.status !== 0) messages += `rostrix ended with exit status ${result.status}\n`;
-      return { runs, ok: false, messages, why: why || 'rostrix made no save: see its messages.' };
+      if (result.status !== 0) messages += `${t('output.exit', { status: result.status })}\n`;
+      return { runs, ok: false, messages, why: why || t('output.noSave') };
     }
     made[r.out] = save;
   }
@@ -301,11 +302,11 @@ export function namesKept(slots, player, name) {
   const made = trial('names', [vekLine({ player, name, auto: null, slots })]);
   if (made.teams.length !== 1) {
     /** @type {{ line: string, player?: string, name?: string }} */
-    const notes = { line: 'rostrix would not read this team from a script: its line would be skipped.' };
+    const notes = { line: t('names.lineSkipped') };
     for (const reason of skipped(made.said)) {
       const field = NAME_REASONS.has(Said.text(reason, 'code')) ? Said.text(reason, 'field') : '';
       const key = field === 'player' ? 'player' : field === 'team' ? 'name' : '';
-      if (key) notes[key] = `rostrix would skip this team: ${Words.skip(reason)}.`;
+      if (key) notes[key] = t('names.skip', { why: Words.skip(reason) });
     }
     return notes;
   }
@@ -314,7 +315,8 @@ export function namesKept(slots, player, name) {
   const notes = {};
   for (const [key, typed, got] of /** @type {const} */ ([['player', player, listed.player], ['name', name, listed.name]])) {
     if (!typed.length || typed === got) continue;
-    notes[key] = `rostrix would save it as ${got.length ? `“${got}”` : 'nothing'}${becauseOfFirst(slots, key, typed)}.`;
+    const because = becauseOfFirst(slots, key, typed);
+    notes[key] = got.length ? t('names.savedAs', { name: got, because }) : t('names.savedAsNothing', { because });
   }
   return Object.keys(notes).length ? notes : null;
 }
@@ -332,7 +334,7 @@ function becauseOfFirst(slots, key, typed) {
   const other = `${first === 'x' ? 'y' : 'x'}${rest.join('')}`;
   const names = { player: '', name: '', auto: null, slots, [key]: other };
   const [listed] = trial('names', [vekLine(names)]).teams;
-  return listed && listed[key] === other ? `: it keeps no name that begins with “${first}”` : '';
+  return listed && listed[key] === other ? t('names.firstCharacter', { first }) : '';
 }
 
 /**
@@ -403,7 +405,7 @@ function quote(word, system) {
 export function commandProblem(r, system) {
   const word = argv(r).find((w) => w.includes('%'));
   if (system !== 'windows' || !word) return '';
-  return `No command for Windows: cmd would read the “%” in “${word}” as the start of a variable and write another file. Choose a name without “%”.`;
+  return t('commands.percent', { word });
 }
 
 /**

@@ -5,6 +5,8 @@ import * as Model from './model.js';
 import * as Build from './build.js';
 import * as Damage from './damage.js';
 import { toast } from './render.js';
+import { verdict } from './words.js';
+import { t, language } from './i18n.js';
 import { showView } from './view.js';
 import { byId as $, inputById } from './dom.js';
 
@@ -35,7 +37,7 @@ import { byId as $, inputById } from './dom.js';
 export function pick(ui, file, unit, name, byKeyboard) {
   const f = Model.fileById(file.id);
   if (f.verdict !== 'ok') {
-    toast(`Not picked: rostrix calls ${f.name} ${f.verdict} (${Damage.plainly(f.reasons)}).`);
+    toast(t('compose.notPicked', { file: f.name, verdict: verdict(f.verdict), why: Damage.plainly(f.reasons) }));
     return;
   }
   if (ui.picked && ui.picked.file === file.id && ui.picked.unit === unit) { ui.picked = null; ui.pickedFrom = null; return; }
@@ -72,14 +74,14 @@ export function putDown(ui) {
 export function place(ui, cell, dragged) {
   const ref = dragged || ui.picked;
   const note = $('c-note');
-  if (!ref) { note.textContent = 'Pick a unit first: click one in an open file, or drag it here.'; return null; }
+  if (!ref) { note.textContent = t('compose.pickFirst'); return null; }
   const f = Model.fileById(ref.file);
-  if (f.verdict !== 'ok') { note.textContent = `rostrix calls ${f.name} ${f.verdict} (${Damage.plainly(f.reasons)}): its units cannot be used.`; return null; }
+  if (f.verdict !== 'ok') { note.textContent = t('compose.unusable', { file: f.name, verdict: verdict(f.verdict), why: Damage.plainly(f.reasons) }); return null; }
   const b = Model.build();
   const at = b.slots.findIndex((s) => s.file === ref.file && s.unit === ref.unit);
   let slots;
   if (at >= 0) slots = b.slots.map((s, k) => (k === at ? { ...s, cell } : s));
-  else if (b.slots.length >= 3) { note.textContent = 'A team holds three units at most: take one off first.'; return null; }
+  else if (b.slots.length >= 3) { note.textContent = t('compose.full'); return null; }
   else slots = [...b.slots, { file: ref.file, unit: ref.unit, name: ref.name, cell }];
   note.textContent = '';
   const back = ui.pickedFrom;
@@ -106,8 +108,10 @@ export function namesAsTyped() {
   const sizes = Build.nameSizes();
   const kept = slots.length ? Build.namesKept(slots, names.player, names.name) : null;
   for (const [id, key] of /** @type {const} */ ([['c-player', 'player'], ['c-name', 'name']])) {
-    const size = sizes ? `Up to ${sizes[key].japanese} Japanese or ${sizes[key].latin} Latin characters.` : '';
-    const said = kept && kept[key] ? ` ${kept[key].replace(/^r/, 'R')}` : '';
+    const size = sizes ? t('compose.sizes', sizes[key]) : '';
+    // In English a note that begins a sentence here begins with a capital.
+    const note = kept && kept[key] ? kept[key] : '';
+    const said = note ? ` ${language() === 'en' ? note.replace(/^r/, 'R') : note}` : '';
     $(`${id}-note`).textContent = `${size}${said}`.trim();
     $(id).setAttribute('aria-invalid', kept && kept[key] ? 'true' : 'false');
   }
@@ -123,11 +127,11 @@ export function add() {
   const slots = b.slots.map((s) => ({ ...s }));
   const kept = Build.namesKept(slots, names.player, names.name);
   if (kept) {
-    $('c-player-note').textContent = kept.player ? `Player: ${kept.player}` : '';
-    $('c-name-note').textContent = kept.name ? `Team name: ${kept.name}` : '';
+    $('c-player-note').textContent = kept.player ? t('compose.playerKept', { note: kept.player }) : '';
+    $('c-name-note').textContent = kept.name ? t('compose.nameKept', { note: kept.name }) : '';
     $('c-player').setAttribute('aria-invalid', kept.player ? 'true' : 'false');
     $('c-name').setAttribute('aria-invalid', kept.name ? 'true' : 'false');
-    $('c-note').textContent = kept.line || 'Change the names first.';
+    $('c-note').textContent = kept.line || t('compose.changeNames');
     return null;
   }
   for (const id of ['c-player', 'c-name']) {

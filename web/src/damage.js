@@ -3,6 +3,7 @@
 // so the page knows no size, header or checksum of its own; a reason whose
 // code it does not know is shown as the tool wrote it.
 import * as Words from './words.js';
+import { t } from './i18n.js';
 
 /** @typedef {import('./said.js').Said} Said */
 
@@ -12,6 +13,11 @@ import * as Words from './words.js';
  * @typedef {{ plain: string, tool: string }} Reason
  */
 
+// The page's own reasons (a file the browser did not hand over, one too
+// large, one rostrix said nothing of): their text is the page's English, not
+// the tool's, and is not shown beneath the page's words.
+const PAGE_OWN = new Set(['not-read', 'too-large', 'said-nothing']);
+
 /**
  * The reasons of a check, each in plain words with the tool's text beside.
  * @param {Said[]} list
@@ -19,7 +25,7 @@ import * as Words from './words.js';
  */
 export const reasons = (list) => list.map((r) => {
   const plain = Words.reason(r);
-  const tool = typeof r.text === 'string' && r.text !== plain ? r.text : '';
+  const tool = typeof r.text === 'string' && r.text !== plain && !PAGE_OWN.has(String(r.code)) ? r.text : '';
   return { plain, tool };
 });
 
@@ -27,4 +33,4 @@ export const reasons = (list) => list.map((r) => {
  * The reasons in a player's words, in one line.
  * @param {Said[]} list
  */
-export const plainly = (list) => reasons(list).map((r) => r.plain).join('; ');
+export const plainly = (list) => reasons(list).map((r) => r.plain).join(t('list.joinReasons'));

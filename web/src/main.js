@@ -8,6 +8,8 @@ import * as Build from './build.js';
 import * as Render from './render.js';
 import * as Composer from './composer.js';
 import { showView } from './view.js';
+import * as I18n from './i18n.js';
+import { t } from './i18n.js';
 import { byId as $, inputById, selectById, el } from './dom.js';
 
 /** @typedef {import('./model.js').OpenFile} OpenFile */
@@ -27,9 +29,9 @@ function remake() { result = Build.make(Model.build()); keepTrial(); redraw(); }
  * Makes `next` the new save, as the step `step` (named in the notes of
  * Undo and Redo).
  * @param {NewSave | null} next
- * @param {string} [step]
+ * @param {import('./model.js').Step} [step]
  */
-function change(next, step = 'a change') {
+function change(next, step = { key: 'step.change' }) {
   if (!next || next === Model.build()) { redraw(); return; }
   Model.change({ ...next, step });
   remake();
@@ -39,14 +41,14 @@ function change(next, step = 'a change') {
 // takes the build as it stands, the add is not made, and `note` says why.
 /**
  * @param {NewSave} next
- * @param {string} step
+ * @param {import('./model.js').Step} step
  * @param {(why: string) => void} note
  * @returns {boolean} whether the add was made
  */
 function tryAdd(next, step, note) {
   const trial = Build.make({ ...next, step });
   if (!trial.ok && !trial.empty && !trial.problem && trial.why && (result.ok || result.empty)) {
-    note(`Not added: rostrix would refuse the new save with it: ${trial.why}`);
+    note(t('add.refused', { why: trial.why }));
     Model.release();
     return false;
   }
@@ -55,8 +57,20 @@ function tryAdd(next, step, note) {
   redraw();
   return true;
 }
+/**
+ * A step of the history as the notes of Undo and Redo name it, in the
+ * page's language now: a unit or team without a name is named so then.
+ * @param {import('./model.js').Step | undefined} step
+ */
+function stepText(step) {
+  if (!step) return t('step.change');
+  const values = { ...step.values };
+  if (values.unit === '') values.unit = t('unit.noName');
+  if (values.team === '') values.team = t('team.noName');
+  return t(step.key, values);
+}
 /** @param {string} name */
-const unitName = (name) => (name === '' ? '(no name)' : name);
+const unitName = (name) => (name === '' ? t('unit.noName') : name);
 
 // ------------------------------------------------------------ opening
 // The workers read, check and list the files a part at a time, and answer
@@ -70,7 +84,7 @@ let opening = Promise.resolve();
 /** @param {File[]} list */
 function openFiles(list) {
   opening = opening.then(() => openAll(Array.from(list))).catch((e) => {
-    $('open-note').textContent = `The files could not be opened: ${e instanceof Error ? e.message : e}`;
+    $('open-note').textContent = t('open.failed', { error: e instanceof Error ? e.message : String(e) });
   });
   return opening;
 }
@@ -124,7 +138,7 @@ async function openAll(blobs) {
     redraw();
     totals.count += fresh.length;
     totals.drawMs += performance.now() - t0;
-    note.textContent = done < blobs.length ? `Opening files: ${done} of ${blobs.length}…` : '';
+    note.textContent = done < blobs.length ? t('open.progress', { done, total: blobs.length }) : '';
     if (first) {
       first = false;
       // The first screen: the first files are painted and the page answers.
@@ -135,8 +149,8 @@ async function openAll(blobs) {
       onward();
     }
   }
-  note.textContent = again.length ? `Already open, not added again: ${again.join(', ')}.` : '';
-  if (totals.count) Render.toast(`Opened ${totals.count} ${totals.count === 1 ? 'file' : 'files'}.`);
+  note.textContent = again.length ? t('open.again', { names: again.join(t('list.join')) }) : '';
+  if (totals.count) Render.toast(t('open.done', { n: totals.count }));
   keepTrial();
   totals.again = again.length;
   totals.ms = performance.now() - started;
@@ -166,7 +180,7 @@ async function addOpened(files, opened, again) {
     // Files are added one by one, so a second copy in the same part finds
     // the first. Only a file whose digest an open file has is read again.
     const same = Model.mayBeOpen(r.digest) ? await Model.sameAs(blob, r.digest) : undefined;
-    if (same) { again.push(same.name === blob.name ? blob.name : `${blob.name} (open as ${same.name})`); continue; }
+    if (same) { again.push(same.name === blob.name ? blob.name : t('open.againAs', { name: blob.name, open: same.name })); continue; }
     const checked = opened.checked[n];
     fresh.push(Model.addFile(blob.name, blob, r.digest, {
       size: r.size, verdict: checked.verdict, reasons: checked.reasons, player: checked.player, teams: opened.listed.teams[n],
@@ -194,7 +208,7 @@ function keepTrial() {
  */
 async function ready(file, note) {
   const why = await Model.hold(file);
-  if (why) note(`Not added: ${why}.`);
+  if (why) note(t('add.not', { why }));
   return !why;
 }
 
@@ -239,13 +253,13 @@ const handlers = {
   },
   close(file) {
     if (Model.filesInUse().has(file.id)) {
-      Render.toast(`${file.name} stays open: the new save uses its units. Remove them first.`);
+      Render.toast(t('file.inUse', { name: file.name }));
       return;
     }
     if (ui.picked && ui.picked.file === file.id) Composer.putDown(ui);
     Model.closeFile(file);
     Render.removeFile(file);
-    Render.toast(`Closed ${file.name}.`);
+    Render.toast(t('file.closed', { name: file.name }));
     $('filter').focus();
     remake();
   },
@@ -264,7 +278,7 @@ const handlers = {
     const done = Composer.place(ui, cell, dragged);
     if (!done) { redraw(); return; }
     const slot = done.build.slots.find((s) => s.cell === cell && !Model.build().slots.some((o) => o.file === s.file && o.unit === s.unit && o.cell === cell));
-    change(done.build, slot ? `${unitName(slot.name)} placed on cell ${cell}` : `a unit placed on cell ${cell}`);
+    change(done.build, slot ? { key: 'step.placed', values: { unit: slot.name, cell } } : { key: 'step.placedSome', values: { cell } });
     // The keyboard stays with the unit just placed, in the composer.
     if (slot) {
       showView('build');
@@ -273,7 +287,7 @@ const handlers = {
   },
   unplace(k, cell) {
     const slot = Model.build().slots[k];
-    change(Composer.unplace(k), `${unitName(slot ? slot.name : '')} taken off cell ${cell}`);
+    change(Composer.unplace(k), { key: 'step.unplaced', values: { unit: slot ? slot.name : '', cell } });
     /** @type {HTMLElement | null} */ ($('composer').querySelector(`.place[data-cell="${cell}"]`))?.focus();
   },
   async addWhole(file, team, button) {
@@ -284,26 +298,26 @@ const handlers = {
       if (card) refuse(button, text, (p) => card.append(p));
     };
     const why = Render.unavailable(file);
-    if (why) { refused(`Not added: ${why}.`); return; }
+    if (why) { refused(t('add.not', { why })); return; }
     if (!await ready(file, refused)) return;
     const b = Model.build();
     refusals.get(button)?.remove();
-    const step = `${team.name || '(no name)'} of ${file.name} added as team ${b.teams.length}`;
+    const step = { key: 'step.added', values: { team: team.name, file: file.name, n: b.teams.length } };
     const made = tryAdd({ ...b, teams: [...b.teams, { kind: 'whole', file: file.id, index: team.index }] }, step, (why) => {
       if (card) refuse(button, why, (p) => button.parentElement?.after(p));
       Render.toast(why);
     });
     if (!made) return;
-    Render.toast(`Added ${team.name || '(no name)'} of ${file.name} as team ${b.teams.length} of the new save.`);
+    Render.toast(t('add.done', { team: team.name || t('team.noName'), file: file.name, n: b.teams.length }));
     button.classList.add('added');
     setTimeout(() => button.classList.remove('added'), 1200);
   },
   move(from, to, what) {
     const b = Model.build();
     const teams = b.teams.slice();
-    const [t] = teams.splice(from, 1);
-    teams.splice(to, 0, t);
-    change({ ...b, teams }, `team ${from} moved ${what}`);
+    const [moved] = teams.splice(from, 1);
+    teams.splice(to, 0, moved);
+    change({ ...b, teams }, what === 'up' ? { key: 'step.up', values: { from } } : { key: 'step.down', values: { from } });
     // The keyboard stays with the moved team: on the same button, or on
     // the other one once the team reaches the top or the bottom.
     const other = what === 'up' ? 'down' : 'up';
@@ -314,8 +328,8 @@ const handlers = {
   },
   remove(i) {
     const b = Model.build();
-    change({ ...b, teams: b.teams.filter((_, k) => k !== i) }, `team ${i} removed`);
-    Render.toast(`Removed team ${i}. Undo brings it back.`);
+    change({ ...b, teams: b.teams.filter((_, k) => k !== i) }, { key: 'step.removed', values: { i } });
+    Render.toast(t('remove.done', { i }));
     const list = $('team-list');
     (/** @type {HTMLElement | null} */ (list.querySelector(`button[data-i="${Math.min(i, b.teams.length - 2)}"][data-what="remove"]`)) || $('compose-heading')).focus();
   },
@@ -332,7 +346,7 @@ function undo() {
     inputById('c-name').value = was.typed.name;
   }
   remake();
-  Render.toast(`Undone: ${was.step || 'a change'}.`);
+  Render.toast(t('undone', { step: stepText(was.step) }));
 }
 function redo() {
   if (!Model.redo()) return;
@@ -340,7 +354,7 @@ function redo() {
   const now = Model.build();
   if (now.typed) { inputById('c-player').value = ''; inputById('c-name').value = ''; }
   remake();
-  Render.toast(`Redone: ${now.step || 'a change'}.`);
+  Render.toast(t('redone', { step: stepText(now.step) }));
 }
 
 /** @param {string} option */
@@ -348,14 +362,14 @@ function setAuto(option) {
   const b = Model.build();
   const teams = b.teams.map((t) => (t.kind === 'composed' && !t.name.length
     ? { ...t, auto: option ? Build.autoName(t, option) : null } : t));
-  change({ ...b, auto: option, teams }, option ? `automatic names ${option} chosen` : 'automatic names left off');
+  change({ ...b, auto: option, teams }, option ? { key: 'step.auto', values: { option } } : { key: 'step.autoOff' });
 }
 
 function downloadSave() {
   if (!result.ok || !result.save) return;
   Build.download(result.save, Model.build().outName, 'application/octet-stream');
   Model.downloaded();
-  Render.toast(`Downloaded ${Model.build().outName}.`);
+  Render.toast(t('output.downloaded', { name: Model.build().outName }));
 }
 function downloadScripts() {
   for (const r of result.runs) Build.download(Build.encode(r.lines), r.script, 'text/plain;charset=utf-8');
@@ -381,13 +395,45 @@ function inTurn(step) {
     if (!(now instanceof Promise)) return;
     p = now;
   }
-  p = p.catch((e) => { Render.toast(`Something went wrong: ${e instanceof Error ? e.message : e}`); }).finally(settle);
+  p = p.catch((e) => { Render.toast(t('error.any', { error: e instanceof Error ? e.message : String(e) })); }).finally(settle);
   turn = p;
   document.body.dataset.busy = 'true';
 }
 
+// ----------------------------------------------------------- language
+// The switch marks the language the page speaks.
+function markLanguage() {
+  for (const b of /** @type {NodeListOf<HTMLButtonElement>} */ (document.querySelectorAll('#languages button'))) {
+    b.setAttribute('aria-pressed', String(b.dataset.language === I18n.language()));
+  }
+}
+
+/**
+ * Speaks `next` from now on, and next time. Everything is drawn again from
+ * the model: the open files and the new save stay as they are; notes that
+ * answered a past action go, and the tool's messages of the build are made
+ * again in the new words.
+ * @param {string} next
+ */
+function switchLanguage(next) {
+  if (next === I18n.language()) return;
+  I18n.setLanguage(next, true);
+  I18n.translate(document);
+  markLanguage();
+  Render.redrawAll();
+  for (const id of ['open-note', 'c-note']) $(id).textContent = '';
+  for (const n of document.querySelectorAll('.note.refused')) n.remove();
+  if (document.body.dataset.ready) {
+    if (inputById('c-player').value || inputById('c-name').value || $('c-player-note').textContent || $('c-name-note').textContent) Composer.namesAsTyped();
+    remake();
+  } else redraw();
+}
+
 // ------------------------------------------------------------- wiring
 function wire() {
+  for (const b of /** @type {NodeListOf<HTMLButtonElement>} */ (document.querySelectorAll('#languages button'))) {
+    b.addEventListener('click', () => inTurn(() => switchLanguage(b.dataset.language || 'en')));
+  }
   Render.setHandlers({
     ...handlers,
     place: (cell, dragged) => inTurn(() => handlers.place(cell, dragged)),
@@ -411,7 +457,7 @@ function wire() {
     const next = Composer.add();
     if (!next) return;
     const n = next.teams.length - 1;
-    const made = tryAdd(next, `composed team added as team ${n}`, (why) => { $('c-note').textContent = why; });
+    const made = tryAdd(next, { key: 'step.composed', values: { n } }, (why) => { $('c-note').textContent = why; });
     if (!made) return;
     inputById('c-player').value = '';
     inputById('c-name').value = '';
@@ -420,26 +466,26 @@ function wire() {
     const listed = result.ok && result.teams ? result.teams[n] : undefined;
     const composed = /** @type {import('./model.js').ComposedTeam} */ (next.teams[n]);
     const moved = listed ? composed.slots.flatMap((s, k) => (listed.slots[k] && listed.slots[k].cell >= 0 && listed.slots[k].cell !== s.cell
-      ? [`${unitName(s.name)} from cell ${s.cell} to cell ${listed.slots[k].cell}`] : [])) : [];
-    Render.toast(`Added the composed team as team ${n} of the new save.${moved.length ? ` rostrix moved ${moved.join(', ')}.` : ''}`);
+      ? [t('compose.move', { unit: unitName(s.name), from: s.cell, to: listed.slots[k].cell })] : [])) : [];
+    Render.toast(t('compose.added', { n }) + (moved.length ? t('compose.moved', { moves: moved.join(t('list.join')) }) : ''));
     // The keyboard goes to the new team in the list.
     /** @type {HTMLElement | null} */ (document.querySelector(`#team-list li[data-i="${n}"]`))?.focus();
   });
   $('c-clear').addEventListener('click', () => {
     Composer.putDown(ui);
     const b = Model.build();
-    change(b.slots.length ? { ...b, slots: [] } : null, 'the grid cleared');
+    change(b.slots.length ? { ...b, slots: [] } : null, { key: 'step.cleared' });
   });
   $('c-player').addEventListener('input', Composer.namesAsTyped);
   $('c-name').addEventListener('input', Composer.namesAsTyped);
   for (const r of /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('input[name=repair]'))) {
-    r.addEventListener('change', () => change({ ...Model.build(), repair: r.value }, `units that share a cell moving with ${r.value}`));
+    r.addEventListener('change', () => change({ ...Model.build(), repair: r.value }, { key: 'step.repair', values: { option: r.value } }));
   }
   for (const r of /** @type {NodeListOf<HTMLInputElement>} */ (document.querySelectorAll('input[name=system]'))) {
     r.addEventListener('change', () => { ui.system = r.value; redraw(); });
   }
   $('auto-name').addEventListener('change', () => setAuto(selectById('auto-name').value));
-  $('out-name').addEventListener('change', () => change({ ...Model.build(), outName: inputById('out-name').value }, `the file name “${inputById('out-name').value}”`));
+  $('out-name').addEventListener('change', () => change({ ...Model.build(), outName: inputById('out-name').value }, { key: 'step.outName', values: { name: inputById('out-name').value } }));
   $('out-name').addEventListener('input', () => {
     // Each keystroke redraws the commands; the name joins the history once
     // it is left.
@@ -505,7 +551,11 @@ async function hookRun(argv, files, options = {}) {
 }
 
 Object.assign(window, { rostrix: { run: hookRun, ready: Tool.ready } });
+I18n.setLanguage(I18n.pickLanguage(navigator.languages || [navigator.language], I18n.keptLanguage()));
+I18n.translate(document);
+markLanguage();
 wire();
 showView('files');
+redraw();
 Tool.ready.then(() => { remake(); document.body.dataset.ready = 'true'; });
 

@@ -4,6 +4,7 @@
 
 import { digest } from './digest.js';
 import { fileKey } from './filename.js';
+import { t } from './i18n.js';
 
 /**
  * An open file: the name it was given and the name the page uses, the
@@ -40,9 +41,10 @@ import { fileKey } from './filename.js';
 /**
  * A build of the new save: its teams, the composer's slots, the option
  * that moves units apart, the automatic-name option and the file name;
- * `step` names the change that made it, and `typed` holds the names that
+ * `step` names the change that made it (a message and its values, said in
+ * the page's language when Undo or Redo names it), and `typed` holds the names that
  * were typed in the composer when that change took them.
- * @typedef {{ teams: NewTeam[], slots: Slot[], repair: string, auto: string, outName: string, step?: string, typed?: { player: string, name: string } }} Build
+ * @typedef {{ teams: NewTeam[], slots: Slot[], repair: string, auto: string, outName: string, step?: Step, typed?: { player: string, name: string } }} Build
  */
 
 /**
@@ -63,6 +65,8 @@ const empty = { teams: [], slots: [], repair: '-rh', auto: '', outName: 'new.sqd
 /** @type {{ past: Build[], now: Build, future: Build[] }} */
 const history = { past: [], now: empty, future: [] };
 let savedAt = empty;           // the build last downloaded
+
+/** @typedef {{ key: string, values?: Record<string, string | number> }} Step */
 
 /**
  * Makes `next` the new save, as a step that can be undone.
@@ -127,7 +131,7 @@ const byKey = new Map();
  * @returns {Promise<{ bytes: Uint8Array } | { why: string }>}
  */
 async function readAgain(file) {
-  const changed = { why: `${file.name} changed since it was opened: open it again to use it` };
+  const changed = { why: t('file.changed', { name: file.name }) };
   if (!file.blob) return changed;
   const blob = file.blob;
   let bytes;
@@ -195,13 +199,13 @@ export const bytesOf = (id) => held.get(id);
  */
 export function hold(file) {
   if (held.has(file.id)) return Promise.resolve('');
-  if (file.closed) return Promise.resolve(`${file.name} is closed`);
+  if (file.closed) return Promise.resolve(t('file.isClosed', { name: file.name }));
   let pending = reading.get(file.id);
   if (!pending) {
     pending = readAgain(file).then((r) => {
       reading.delete(file.id);
       if ('why' in r) return r.why;
-      if (file.closed) return `${file.name} is closed`;
+      if (file.closed) return t('file.isClosed', { name: file.name });
       held.set(file.id, r.bytes);
       return '';
     });

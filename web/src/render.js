@@ -7,6 +7,7 @@ import * as Model from './model.js';
 import * as Build from './build.js';
 import * as Damage from './damage.js';
 import * as Words from './words.js';
+import { t } from './i18n.js';
 import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
 
 /** @typedef {import('./model.js').OpenFile} OpenFile */
@@ -30,9 +31,9 @@ import { byId as $, buttonById, inputById, selectById, el } from './dom.js';
  */
 
 /** @param {string} name */
-const unitLabel = (name) => (name === '' ? '(no name)' : name);
+const unitLabel = (name) => (name === '' ? t('unit.noName') : name);
 /** @param {string} name */
-const teamTitle = (name) => (name === '' ? '(no name)' : name);
+const teamTitle = (name) => (name === '' ? t('team.noName') : name);
 
 /** @type {Handlers | null} */
 let given = null;
@@ -50,7 +51,7 @@ export const setHandlers = (h) => { given = h; };
 /** @param {OpenFile} f */
 const verdictText = (f) => Words.verdict(f.verdict);
 /** @param {number} n */
-const teamCount = (n) => (n === 1 ? '1 team' : `${n} teams`);
+export const teamCount = (n) => t('teams', { n });
 
 /**
  * Text as the filter compares it: full-width and half-width forms alike
@@ -104,28 +105,28 @@ function fileRow(file) {
   return el('li', { class: 'file-row', 'data-file': file.id },
     el('a', { href: `#file-${file.id}`, class: 'jump', text: file.name, onclick: (/** @type {Event} */ e) => { e.preventDefault(); handlers().jump(file); } }),
     el('span', { class: 'row-facts' },
-      file.player ? el('span', { class: 'row-player', text: `player ${file.player}` }) : null,
+      file.player ? el('span', { class: 'row-player', text: t('file.player', { player: file.player }) }) : null,
       file.player ? ' · ' : null,
       el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` })),
     el('span', { class: 'row-buttons' },
-      el('button', { type: 'button', class: 'collapse', text: file.collapsed ? 'Expand' : 'Collapse',
-        'aria-expanded': String(!file.collapsed), 'aria-label': `${file.collapsed ? 'Expand' : 'Collapse'} ${file.name}`,
+      el('button', { type: 'button', class: 'collapse', text: t(file.collapsed ? 'file.expand' : 'file.collapse'),
+        'aria-expanded': String(!file.collapsed), 'aria-label': t(file.collapsed ? 'file.expandName' : 'file.collapseName', { name: file.name }),
         onclick: () => handlers().collapse(file) }),
-      el('button', { type: 'button', class: 'close', text: 'Close', 'aria-label': `Close ${file.name}`, onclick: () => handlers().close(file) })));
+      el('button', { type: 'button', class: 'close', text: t('file.close'), 'aria-label': t('file.closeName', { name: file.name }), onclick: () => handlers().close(file) })));
 }
 
 /** @param {OpenFile} file */
 function fileSection(file) {
-  const section = el('section', { class: 'file', id: `file-${file.id}`, 'data-file': file.id, tabindex: '-1', 'aria-label': `Save file ${file.name}` },
+  const section = el('section', { class: 'file', id: `file-${file.id}`, 'data-file': file.id, tabindex: '-1', 'aria-label': t('file.section', { name: file.name }) },
     el('h3', { text: file.name }));
   if (file.name !== file.given) {
-    section.append(el('p', { class: 'note', text: `Opened as “${file.name}”: the name “${file.given}” is taken or cannot stand in a script. Name your copy so before running the command.` }));
+    section.append(el('p', { class: 'note', text: t('file.renamed', { name: file.name, given: file.given }) }));
   }
-  if (file.verdict === 'ok' || file.player) section.append(el('p', { class: 'player', text: `Player: ${file.player}` }));
+  if (file.verdict === 'ok' || file.player) section.append(el('p', { class: 'player', text: t('file.playerHeading', { player: file.player }) }));
   if (file.verdict === 'damaged') {
-    section.append(damageNote('rostrix calls this file damaged. Shown as rostrix reads it; its teams cannot be added.', file.reasons));
+    section.append(damageNote(t('file.damagedNote'), file.reasons));
   } else if (file.verdict === 'unreadable') {
-    section.append(damageNote('rostrix cannot read this file.', file.reasons));
+    section.append(damageNote(t('file.unreadableNote'), file.reasons));
   }
   if (file.messages) section.append(el('pre', { text: file.messages }));
   section.append(el('div', { class: 'cards' }));
@@ -152,7 +153,7 @@ function damageNote(heading, list) {
  */
 export function unavailable(file) {
   if (file.verdict === 'ok') return '';
-  return `${file.name} is ${file.verdict === 'damaged' ? 'damaged' : 'unreadable'}: ${Damage.plainly(file.reasons)}`;
+  return t('file.unavailable', { name: file.name, verdict: Words.verdict(file.verdict === 'damaged' ? 'damaged' : 'unreadable'), why: Damage.plainly(file.reasons) });
 }
 
 /**
@@ -163,7 +164,7 @@ export function unavailable(file) {
  */
 function markUnavailable(node, file) {
   node.classList.add('unavailable');
-  node.querySelector('h4')?.after(el('p', { class: 'note mark', text: `From a ${file.verdict} file: cannot be added` }));
+  node.querySelector('h4')?.after(el('p', { class: 'note mark', text: t('file.fromUnavailable', { verdict: Words.verdict(file.verdict) }) }));
   const add = node.querySelector('button.add');
   // A screen reader says it is unavailable; the button stays in reach so
   // that pressing it says why.
@@ -188,7 +189,7 @@ export function fillSection(section, file, q) {
     if (file.verdict !== 'ok') markUnavailable(node, file);
     cards.append(node);
   }
-  if (!file.teams.length && file.verdict !== 'unreadable') cards.append(el('p', { text: 'No team in use.' }));
+  if (!file.teams.length && file.verdict !== 'unreadable') cards.append(el('p', { text: t('file.noTeam') }));
   section.dataset.filled = q;
   if (state.picked && state.picked.file === file.id) markPicked();
 }
@@ -277,14 +278,39 @@ export function redrawFile(file) {
 }
 
 /**
+ * Draws every open file's row and section again, in the page's language
+ * now; a section whose cards were drawn has them drawn again at once.
+ */
+export function redrawAll() {
+  for (const [id, those] of drawn) {
+    const file = Model.fileById(id);
+    const row = fileRow(file);
+    row.hidden = those.row.hidden;
+    those.row.replaceWith(row);
+    those.row = row;
+    const old = those.section;
+    const section = fileSection(file);
+    section.hidden = old.hidden;
+    /** @type {HTMLElement} */ (section.querySelector('.cards')).hidden = file.collapsed;
+    near.unobserve(old);
+    old.replaceWith(section);
+    those.section = section;
+    if (nearNow.delete(old)) nearNow.add(section);
+    if (old.dataset.filled !== undefined) fillSection(section, file, state.q);
+    near.observe(section);
+  }
+  countShown();
+}
+
+/**
  * Says how many files the filter shows, to a screen reader too.
  * @param {number} [shown] how many; counted from the rows when not given
  */
 function countShown(shown) {
   const files = Model.open();
-  if (!state.q) { $('filter-count').textContent = `${files.length} ${files.length === 1 ? 'file' : 'files'} open.`; return; }
+  if (!state.q) { $('filter-count').textContent = t('files.open', { n: files.length }); return; }
   const n = shown ?? files.filter((f) => matches(f, state.q).file).length;
-  $('filter-count').textContent = `${n} of ${files.length} files match.`;
+  $('filter-count').textContent = t('files.match', { n, total: files.length });
 }
 
 // A change of the filter is drawn a share of the files a frame: those near
@@ -357,13 +383,13 @@ function grid(team, file, interactive) {
     if (slot.unit < 0) return;
     const entry = { ...slot, name: team.unitNames[k] };
     if (slot.cell >= 0 && slot.cell < 9) byCell[slot.cell].push(entry); else stray.push(entry);
-    said.push(`${unitLabel(entry.name)} on cell ${slot.cell}`);
+    said.push(t('grid.onCell', { unit: unitLabel(entry.name), cell: slot.cell }));
   });
   // One summary for a screen reader in place of nine cells, most of them
   // empty; the cells themselves carry no text but their units' names.
   const node = el('div', {
     class: 'grid', role: 'group',
-    'aria-label': `Formation, cells 0 to 8 by rows: ${said.length ? said.join(', ') : 'no unit'}; the other cells are empty`,
+    'aria-label': t('grid.label', { units: said.length ? said.join(t('list.join')) : t('grid.noUnit') }),
   });
   byCell.forEach((units, cell) => {
     const c = el('div', { class: units.length ? 'cell' : 'cell empty', 'data-cell': cell });
@@ -371,7 +397,7 @@ function grid(team, file, interactive) {
       if (interactive) {
         c.append(el('button', {
           type: 'button', class: 'unit', draggable: 'true', text: unitLabel(u.name),
-          'aria-label': `${unitLabel(u.name)}, unit ${u.unit} of ${file.name}, on cell ${cell}: pick for the composer`,
+          'aria-label': t('grid.unitLabel', { unit: unitLabel(u.name), number: u.unit, file: file.name, cell }),
           'data-file': file.id, 'data-unit': u.unit,
           onclick: (/** @type {MouseEvent} */ e) => handlers().pick(/** @type {OpenFile} */ (file), u.unit, u.name, e.detail === 0),
           ondragstart: (/** @type {DragEvent} */ e) => {
@@ -387,7 +413,7 @@ function grid(team, file, interactive) {
     node.append(c);
   });
   const wrap = el('div', { class: 'grid-wrap' }, node);
-  for (const u of stray) wrap.append(el('p', { class: 'note', text: `${unitLabel(u.name)} stands on cell ${u.cell}, outside the grid` }));
+  for (const u of stray) wrap.append(el('p', { class: 'note', text: t('grid.stray', { unit: unitLabel(u.name), cell: u.cell }) }));
   return wrap;
 }
 
@@ -398,14 +424,14 @@ function grid(team, file, interactive) {
  */
 function card(team, file, interactive) {
   const title = teamTitle(team.name);
-  const node = el('article', { class: 'card', 'aria-label': `Team ${team.index}: ${title}` },
-    el('h4', { text: `${team.index}. ${title}` }),
-    el('p', { class: 'who', text: `player ${team.player}` }),
+  const node = el('article', { class: 'card', 'aria-label': t('team.card', { index: team.index, title }) },
+    el('h4', { text: t('team.heading', { index: team.index, title }) }),
+    el('p', { class: 'who', text: t('file.player', { player: team.player }) }),
     grid(team, file, interactive));
   if (interactive) {
     node.append(el('div', { class: 'row' }, el('button', {
-      type: 'button', class: 'add', text: 'Add team',
-      'aria-label': `Add team ${team.index}, ${title}, of ${file.name} to the new save`,
+      type: 'button', class: 'add', text: t('team.add'),
+      'aria-label': t('team.addLabel', { index: team.index, title, file: file.name }),
       onclick: (/** @type {Event} */ e) => handlers().addWhole(/** @type {OpenFile} */ (file), team, /** @type {HTMLElement} */ (e.currentTarget)),
     })));
   }
@@ -434,26 +460,27 @@ export function markPicked(picked = state.picked) {
 
 // ----------------------------------------------------------- the build
 /**
- * @param {import('./model.js').NewTeam} t
+ * @param {import('./model.js').NewTeam} nt
  * @param {ListedTeam} [made] the team as the tool put it in the new save
  */
-function teamText(t, made) {
-  if (t.kind === 'whole') {
-    const file = Model.fileById(t.file);
-    const team = /** @type {ListedTeam} */ (file.teams.find((x) => x.index === t.index));
-    return `${teamTitle(team.name)} (${team.player}): team ${t.index} of ${file.name}`;
+function teamText(nt, made) {
+  if (nt.kind === 'whole') {
+    const file = Model.fileById(nt.file);
+    const team = /** @type {ListedTeam} */ (file.teams.find((x) => x.index === nt.index));
+    return t('build.wholeTeam', { title: teamTitle(team.name), player: team.player, index: nt.index, file: file.name });
   }
   // An automatic name of '' is none that a script keeps: the team's line
   // names none, and the name shown is the one the save gets, as the tool
   // lists it, with why it is not an automatic one.
-  const unnamed = t.auto === '' && made && made.name.length ? made.name
-    : t.auto === '' ? '(no name: rostrix draws no automatic name for it that a script keeps)' : '(no name)';
-  const name = t.name.length ? t.name : t.auto ? `${t.auto} (automatic)` : unnamed;
-  const player = t.player.length ? t.player : 'default player';
+  const unnamed = nt.auto === '' && made && made.name.length ? made.name
+    : nt.auto === '' ? t('build.autoNone') : t('team.noName');
+  const name = nt.name.length ? nt.name : nt.auto ? t('build.auto', { name: nt.auto }) : unnamed;
+  const player = nt.player.length ? nt.player : t('build.defaultPlayer');
   // The cells are those the save really gets, which the repair may have
   // changed, as the tool lists them.
-  const cellOf = (/** @type {number} */ k) => (made && made.slots[k] && made.slots[k].cell >= 0 ? made.slots[k].cell : t.slots[k].cell);
-  return `${name} (${player}): ${t.slots.map((s, k) => `slot ${k} ${unitLabel(s.name)} on cell ${cellOf(k)}${cellOf(k) !== s.cell ? ` (moved from cell ${s.cell})` : ''}`).join(', ')}`;
+  const cellOf = (/** @type {number} */ k) => (made && made.slots[k] && made.slots[k].cell >= 0 ? made.slots[k].cell : nt.slots[k].cell);
+  const slots = nt.slots.map((s, k) => t(cellOf(k) !== s.cell ? 'build.slotMoved' : 'build.slot', { slot: k, unit: unitLabel(s.name), cell: cellOf(k), from: s.cell }));
+  return t('build.composedTeam', { name, player, slots: slots.join(t('list.join')) });
 }
 
 /**
@@ -463,14 +490,13 @@ function teamText(t, made) {
 function teamList(b, made) {
   const list = $('team-list');
   list.textContent = '';
-  b.teams.forEach((t, i) => {
-    const label = `team ${i}`;
+  b.teams.forEach((nt, i) => {
     list.append(el('li', { 'data-i': i, tabindex: '-1' },
-      el('span', { class: 'what', text: teamText(t, made && made[i]) }),
+      el('span', { class: 'what', text: teamText(nt, made && made[i]) }),
       el('div', { class: 'row' },
-        el('button', { type: 'button', text: 'Up', disabled: i === 0, 'data-i': i, 'data-what': 'up', 'aria-label': `Move ${label} up`, onclick: () => handlers().move(i, i - 1, 'up') }),
-        el('button', { type: 'button', text: 'Down', disabled: i === b.teams.length - 1, 'data-i': i, 'data-what': 'down', 'aria-label': `Move ${label} down`, onclick: () => handlers().move(i, i + 1, 'down') }),
-        el('button', { type: 'button', text: 'Remove', 'data-i': i, 'data-what': 'remove', 'aria-label': `Remove ${label}`, onclick: () => handlers().remove(i) }))));
+        el('button', { type: 'button', text: t('build.up'), disabled: i === 0, 'data-i': i, 'data-what': 'up', 'aria-label': t('build.upLabel', { i }), onclick: () => handlers().move(i, i - 1, 'up') }),
+        el('button', { type: 'button', text: t('build.down'), disabled: i === b.teams.length - 1, 'data-i': i, 'data-what': 'down', 'aria-label': t('build.downLabel', { i }), onclick: () => handlers().move(i, i + 1, 'down') }),
+        el('button', { type: 'button', text: t('build.remove'), 'data-i': i, 'data-what': 'remove', 'aria-label': t('build.removeLabel', { i }), onclick: () => handlers().remove(i) }))));
   });
   $('no-teams').hidden = b.teams.length > 0;
 }
@@ -487,10 +513,10 @@ function composer(b, picked) {
   for (let cell = 0; cell < 9; cell++) {
     const here = b.slots.map((s, k) => ({ ...s, k })).filter((s) => s.cell === cell);
     const node = el('div', { class: here.length ? 'cell' : 'cell empty', 'data-cell': cell });
-    const label = here.length ? `cell ${cell}: ${here.map((s) => unitLabel(s.name)).join(', ')}` : `cell ${cell}: empty`;
+    const label = here.length ? t('compose.cellUnits', { cell, units: here.map((s) => unitLabel(s.name)).join(t('list.join')) }) : t('compose.cellEmpty', { cell });
     node.append(el('button', {
-      type: 'button', class: 'place', text: `cell ${cell}`, 'data-cell': cell,
-      'aria-label': `${label}. Put the picked unit here`, onclick: () => handlers().place(cell),
+      type: 'button', class: 'place', text: t('compose.cell', { cell }), 'data-cell': cell,
+      'aria-label': t('compose.cellLabel', { where: label }), onclick: () => handlers().place(cell),
     }));
     for (const s of here) {
       // The name a screen reader says begins with the text on the chip,
@@ -499,8 +525,8 @@ function composer(b, picked) {
       // slot and its own Remove.
       node.append(el('button', {
         type: 'button', class: here.length > 1 ? 'chip shared' : 'chip', 'data-file': s.file, 'data-unit': s.unit,
-        'aria-label': `${s.k}. ${unitLabel(s.name)} Remove: slot ${s.k}, take it off cell ${cell}`, onclick: () => handlers().unplace(s.k, cell),
-      }, `${s.k}. ${unitLabel(s.name)} `, el('span', { class: 'remove', text: 'Remove' })));
+        'aria-label': t('compose.chipLabel', { slot: s.k, unit: unitLabel(s.name), cell }), onclick: () => handlers().unplace(s.k, cell),
+      }, t('compose.chip', { slot: s.k, unit: unitLabel(s.name) }), el('span', { class: 'remove', text: t('compose.remove') })));
     }
     node.addEventListener('dragover', (event) => {
       if (event.dataTransfer && event.dataTransfer.types.includes('application/x-rostrix-unit')) {
@@ -525,8 +551,8 @@ function composer(b, picked) {
   buttonById('c-add').disabled = b.slots.length === 0;
   buttonById('c-clear').disabled = b.slots.length === 0 && !picked;
   $('picked').textContent = picked
-    ? `Picked: ${unitLabel(picked.name)} (unit ${picked.unit} of ${Model.fileById(picked.file).name}). Choose a cell, or press Escape to put it down.`
-    : 'No unit picked.';
+    ? t('compose.picked', { unit: unitLabel(picked.name), number: picked.unit, file: Model.fileById(picked.file).name })
+    : t('compose.noPick');
 }
 
 /**
@@ -557,21 +583,21 @@ export function build(b, result, ui) {
   $('out-name-note').textContent = result.problem || '';
   $('out-name').setAttribute('aria-invalid', result.problem ? 'true' : 'false');
   limits.classList.toggle('over', !result.ok && !result.empty);
-  $('refusal').textContent = !result.ok && !result.empty ? `Nothing to download: ${result.why}` : '';
-  if (result.empty) limits.textContent = 'No team yet.';
-  else if (result.problem) limits.textContent = `Choose another file name: ${result.problem}`;
-  else if (result.ok) limits.textContent = `The new save: ${teamCount((result.teams || []).length)}, ${result.units} ${result.units === 1 ? 'unit' : 'units'}.`;
-  else limits.textContent = `rostrix refuses this build: ${result.why}`;
+  $('refusal').textContent = !result.ok && !result.empty ? t('build.nothing', { why: result.why || '' }) : '';
+  if (result.empty) limits.textContent = t('build.noTeamYet');
+  else if (result.problem) limits.textContent = t('build.otherName', { problem: result.problem });
+  else if (result.ok) limits.textContent = t('build.made', { teams: teamCount((result.teams || []).length), units: t('units', { n: result.units || 0 }) });
+  else limits.textContent = t('build.refused', { why: result.why || '' });
 
   for (const r of result.runs) {
     // A name the page refuses gets no command either: run by hand, it would
     // write over the open file the note names.
-    const problem = result.problem ? `No command: ${result.problem}` : Build.commandProblem(r, ui.system);
+    const problem = result.problem ? t('build.noCommand', { problem: result.problem }) : Build.commandProblem(r, ui.system);
     commands.append(problem ? el('p', { class: 'note command-refused', text: problem }) : commandLine(Build.command(r, ui.system), result.runs.length > 1 ? commands.childElementCount + 1 : 0));
     scripts.append(el('h4', { text: r.script }),
-      el('pre', { class: 'script', tabindex: '0', 'aria-label': `Script ${r.script}`, text: Build.text(r.lines) }));
+      el('pre', { class: 'script', tabindex: '0', 'aria-label': t('scripts.label', { name: r.script }), text: Build.text(r.lines) }));
   }
-  $('dl-script').textContent = result.runs.length > 1 ? 'Download the scripts' : 'Download the script';
+  $('dl-script').textContent = t(result.runs.length > 1 ? 'output.scripts' : 'output.script');
   buttonById('dl-save').disabled = !result.ok || Boolean(result.problem);
   buttonById('dl-script').disabled = !result.ok || Boolean(result.problem);
   if (result.ok && result.teams) {
@@ -581,7 +607,7 @@ export function build(b, result, ui) {
     for (const team of result.teams) cards.append(card(team, previewFile, false));
     preview.append(cards);
   }
-  $('bar-counts').textContent = `${Model.open().length} files · ${teamCount(b.teams.length)}${ui.picked ? ` · picked ${unitLabel(ui.picked.name)}` : ''}`;
+  $('bar-counts').textContent = t('bar.counts', { n: Model.open().length, teams: teamCount(b.teams.length) }) + (ui.picked ? t('bar.picked', { unit: unitLabel(ui.picked.name) }) : '');
 }
 
 /**
@@ -594,7 +620,7 @@ function commandLine(text, n) {
   // hyphen inside a file name; the text, and so a copy, stays the same.
   const code = el('code', {}, ...text.split(/( +)/).map((w, i) => (i % 2 ? w : el('span', { class: 'word', text: w }))));
   const copy = el('button', {
-    type: 'button', class: 'copy', text: 'Copy', 'aria-label': n ? `Copy command ${n}` : 'Copy the command',
+    type: 'button', class: 'copy', text: t('commands.copy'), 'aria-label': n ? t('commands.copyN', { n }) : t('commands.copyOne'),
     onclick: async () => {
       let done;
       try {
@@ -610,8 +636,8 @@ function commandLine(text, n) {
         sel?.addRange(range);
         done = document.execCommand('copy');
       }
-      toast(done ? 'Copied the command.' : 'The browser did not let the page copy: the command is selected, copy it from there.');
-      if (done) { copy.textContent = 'Copied'; setTimeout(() => { copy.textContent = 'Copy'; }, 1500); }
+      toast(t(done ? 'commands.copiedNote' : 'commands.notCopied'));
+      if (done) { copy.textContent = t('commands.copied'); setTimeout(() => { copy.textContent = t('commands.copy'); }, 1500); }
     },
   });
   return el('div', { class: 'command' }, code, copy);

@@ -2,11 +2,12 @@
 // the reasons a check gives, the messages of a run and the reasons a script
 // line is skipped, each made from the values the code carries. The page's own
 // codes stand beside the tool's (a file the browser would not hand over).
-// Every word the page shows of the tool's findings comes from these tables, so
-// that a translation replaces them here. A code the page does not know, or
+// Every word comes from the page's catalogue (i18n.js), so it is said in the
+// page's language at the moment it is drawn. A code the page does not know, or
 // one whose values are not as its table reads them, is shown in the tool's
 // own words: its text, as it came.
 import { object, hexBytes } from './said.js';
+import { t, grouped } from './i18n.js';
 
 /** @typedef {import('./said.js').Said} Said */
 
@@ -82,8 +83,6 @@ function wordsOf(table, said) {
 }
 
 // ------------------------------------------------------------- numbers
-/** @param {number} n a size in bytes, grouped by thousands: 253,082 */
-const grouped = (n) => n.toLocaleString('en-US');
 /** @param {number} b a byte as the tool writes one it cannot show: \xFD */
 const byteShown = (b) => `\\x${b.toString(16).toUpperCase().padStart(2, '0')}`;
 /**
@@ -94,38 +93,38 @@ const byteShown = (b) => `\\x${b.toString(16).toUpperCase().padStart(2, '0')}`;
 const quoted = (bytes) => Array.from(bytes, (b) => (b >= 0x20 && b < 0x7f && b !== 0x22 && b !== 0x5c ? String.fromCharCode(b) : byteShown(b))).join('');
 
 // ------------------------------------------------------------ verdicts
-/** @type {Record<string, string>} */
-const VERDICTS = { ok: 'save file', damaged: 'damaged', unreadable: 'unreadable' };
+/** @type {Record<string, () => string>} */
+const VERDICTS = { ok: () => t('verdict.ok'), damaged: () => t('verdict.damaged'), unreadable: () => t('verdict.unreadable') };
 
 /**
  * A file's verdict (ok, damaged, unreadable) as the file list shows it.
  * @param {string} code
  */
-export const verdict = (code) => (Object.hasOwn(VERDICTS, code) ? VERDICTS[code] : code);
+export const verdict = (code) => (Object.hasOwn(VERDICTS, code) ? VERDICTS[code]() : code);
 
 // ---------------------------------------------- what is wrong with a file
 /** @type {Table} */
 const REASONS = {
   size: (v) => {
     const [size, want] = [v.number('size'), v.number('want')];
-    if (v.flag('more')) return `too long: more than ${grouped(size)} bytes, where a save file has ${grouped(want)}`;
-    return size < want ? `cut short: ${grouped(size)} of ${grouped(want)} bytes`
-      : `too long: ${grouped(size)} bytes, where a save file has ${grouped(want)}`;
+    const sizes = { size: grouped(size), want: grouped(want) };
+    if (v.flag('more')) return t('reason.longer', sizes);
+    return t(size < want ? 'reason.short' : 'reason.long', sizes);
   },
   header: (v) => {
     const found = v.bytes('found');
-    return found.length ? `not a save file: it begins with "${quoted(found)}"` : 'not a save file: it is empty';
+    return found.length ? t('reason.begins', { found: quoted(found) }) : t('reason.empty');
   },
-  checksum: () => 'changed after the game saved it: its checksum does not match',
-  'slot-unit': (v) => `team ${v.number('team')}, slot ${v.number('slot')} names unit ${v.number('unit')}, which the file does not have`,
-  'slot-cell': (v) => `team ${v.number('team')}, slot ${v.number('slot')} stands on cell ${v.number('cell')}, off the grid`,
+  checksum: () => t('reason.checksum'),
+  'slot-unit': (v) => t('reason.slotUnit', { team: v.number('team'), slot: v.number('slot'), unit: v.number('unit') }),
+  'slot-cell': (v) => t('reason.slotCell', { team: v.number('team'), slot: v.number('slot'), cell: v.number('cell') }),
   // The system's own words for why the file could not be read.
   unreadable: (v) => v.text('error'),
   // The page's own: a file the browser did not hand over, one too large to
   // be a save, one rostrix said nothing of.
   'not-read': (v) => v.text('error'),
-  'too-large': (v) => `${v.number('size')} bytes, too large to open here`,
-  'said-nothing': () => 'rostrix said nothing of it',
+  'too-large': (v) => t('reason.tooLarge', { size: v.number('size') }),
+  'said-nothing': () => t('reason.saidNothing'),
 };
 
 /**
@@ -138,24 +137,25 @@ export const reason = (reason) => wordsOf(REASONS, reason);
 /** @param {Values} v which name: the player's or the team's */
 const nameField = (v) => {
   const field = v.text('field');
-  if (field !== 'player' && field !== 'team') throw new Unread('field');
-  return `the ${field} name`;
+  if (field === 'player') return t('skip.field.player');
+  if (field === 'team') return t('skip.field.team');
+  throw new Unread('field');
 };
 
 /** @type {Table} */
 const SKIPS = {
-  'source-unreadable': (v) => `${v.text('path')} could not be read`,
-  'source-cut-short': (v) => `${v.text('path')} is cut short (${v.number('size')} of ${v.number('want')} bytes)`,
-  'no-team-index': () => 'no team index',
-  'no-such-team': (v) => `a save has no team ${v.number('team')}`,
-  'no-team-name': () => 'no team name column',
-  'no-unit-index': (v) => `no unit index after ${v.text('path')}`,
-  'no-such-unit': (v) => `a save has no unit ${v.number('unit')}${v.flag('rest_unread') ? '; the rest of the line is not read' : ''}`,
-  'no-cell': (v) => `no cell after unit ${v.number('unit')} of ${v.text('path')}`,
-  'no-such-cell': (v) => `a formation has no cell ${v.number('cell')}`,
-  'name-is-utf8': (v) => `${nameField(v)} is UTF-8 text, not Shift_JIS: save the script as Shift_JIS (ANSI), or run rostrix with -u`,
-  'name-not-utf8': (v) => `${nameField(v)} holds the byte ${byteShown(v.number('byte'))}, which is not UTF-8`,
-  'name-unwritable': (v) => `${nameField(v)} holds ${v.text('character')} (${v.text('code_point')}), which Shift_JIS cannot write`,
+  'source-unreadable': (v) => t('skip.sourceUnreadable', { path: v.text('path') }),
+  'source-cut-short': (v) => t('skip.sourceCutShort', { path: v.text('path'), size: v.number('size'), want: v.number('want') }),
+  'no-team-index': () => t('skip.noTeamIndex'),
+  'no-such-team': (v) => t('skip.noSuchTeam', { team: v.number('team') }),
+  'no-team-name': () => t('skip.noTeamName'),
+  'no-unit-index': (v) => t('skip.noUnitIndex', { path: v.text('path') }),
+  'no-such-unit': (v) => t(v.flag('rest_unread') ? 'skip.noSuchUnitRest' : 'skip.noSuchUnit', { unit: v.number('unit') }),
+  'no-cell': (v) => t('skip.noCell', { unit: v.number('unit'), path: v.text('path') }),
+  'no-such-cell': (v) => t('skip.noSuchCell', { cell: v.number('cell') }),
+  'name-is-utf8': (v) => t('skip.nameIsUtf8', { field: nameField(v) }),
+  'name-not-utf8': (v) => t('skip.nameNotUtf8', { field: nameField(v), byte: byteShown(v.number('byte')) }),
+  'name-unwritable': (v) => t('skip.nameUnwritable', { field: nameField(v), character: v.text('character'), codePoint: v.text('code_point') }),
 };
 
 /**
@@ -165,57 +165,58 @@ const SKIPS = {
 export const skip = (reason) => wordsOf(SKIPS, reason);
 
 // ------------------------------------------------------------- messages
-/** @type {Record<string, string>} */
+/** @type {Record<string, () => string>} */
 const TASKS = {
-  list: 'listing teams', 'list-units': 'listing units', check: 'checking save files',
-  make: 'making a save from a team-script', build: 'building a save from a vek-script',
+  list: () => t('task.list'), 'list-units': () => t('task.listUnits'), check: () => t('task.check'),
+  make: () => t('task.make'), build: () => t('task.build'),
 };
 
 /** @param {Values} v a message that names a file and a system error */
-const failed = (v) => `${v.text('path')}: ${v.text('error')}`;
+const failed = (v) => ({ path: v.text('path'), error: v.text('error') });
 
 /** @type {Table} */
 const MESSAGES = {
   // Progress (-V).
   start: (v) => {
     const task = v.has('task') ? v.text('task') : '';
-    return `rostrix started: ${Object.hasOwn(TASKS, task) ? TASKS[task] : 'no task'}`;
+    return t('msg.start', { task: Object.hasOwn(TASKS, task) ? TASKS[task]() : t('task.none') });
   },
-  file: (v) => `File: ${v.text('path')}`,
-  completed: () => 'Completed',
-  'file-failed': (v) => `${v.text('path')} could not be listed`,
-  'team-listed': (v) => `Listed team ${v.number('team')}`,
-  'source-failed': (v) => `${v.text('path')} could not be loaded`,
-  'team-read': (v) => `Read team ${v.number('team')}: ${v.text('name')} (${v.text('player')})`,
-  'team-added': (v) => `Line ${v.number('line')} added as team ${v.number('team')}: ${v.text('name')} (${v.text('player')})`,
-  saving: () => 'Saving the save file',
-  checksum: (v) => `Checksum: ${v.number('checksum').toString(16).padStart(8, '0')}`,
+  file: (v) => t('msg.file', { path: v.text('path') }),
+  completed: () => t('msg.completed'),
+  'file-failed': (v) => t('msg.fileFailed', { path: v.text('path') }),
+  'team-listed': (v) => t('msg.teamListed', { team: v.number('team') }),
+  'source-failed': (v) => t('msg.sourceFailed', { path: v.text('path') }),
+  'team-read': (v) => t('msg.teamRead', { team: v.number('team'), name: v.text('name'), player: v.text('player') }),
+  'team-added': (v) => t('msg.teamAdded', { line: v.number('line'), team: v.number('team'), name: v.text('name'), player: v.text('player') }),
+  saving: () => t('msg.saving'),
+  checksum: (v) => t('msg.checksum', { checksum: v.number('checksum').toString(16).padStart(8, '0') }),
   // Scripts.
-  'skipped-line': (v) => `Line ${v.number('line')} skipped: ${skip(v.part('reason'))}`,
-  'too-many-units': (v) => `Line ${v.number('line')}: too many different units, as a save holds ${v.number('unit_limit')} at most. Nothing was saved.`,
-  'too-many-teams-or-units': (v) => `Line ${v.number('line')}: no room for another team, as a save holds ${v.number('team_limit')} teams `
-    + `and ${v.number('unit_limit')} different units at most (it held ${v.number('teams')} and ${v.number('units')}). Nothing was saved.`,
-  'no-team-data': () => 'No team to save: no save was written.',
-  'task-aborted': () => 'The task was given up.',
-  'script-read-failed': (v) => `The script could not be read: ${v.text('error')}`,
-  'script-is-utf8': () => 'The script is UTF-8 text: run rostrix with -u, or save the script as Shift_JIS (ANSI).',
-  'script-looks-shift-jis': () => 'The script looks like Shift_JIS (ANSI): run rostrix without -u.',
-  'cannot-reposition': () => 'A unit sharing a cell could not be moved to a free one.',
+  'skipped-line': (v) => t('msg.skippedLine', { line: v.number('line'), why: skip(v.part('reason')) }),
+  'too-many-units': (v) => t('msg.tooManyUnits', { line: v.number('line'), unitLimit: v.number('unit_limit') }),
+  'too-many-teams-or-units': (v) => t('msg.tooManyTeamsOrUnits', {
+    line: v.number('line'), teamLimit: v.number('team_limit'), unitLimit: v.number('unit_limit'), teams: v.number('teams'), units: v.number('units'),
+  }),
+  'no-team-data': () => t('msg.noTeamData'),
+  'task-aborted': () => t('msg.taskAborted'),
+  'script-read-failed': (v) => t('msg.scriptReadFailed', { error: v.text('error') }),
+  'script-is-utf8': () => t('msg.scriptIsUtf8'),
+  'script-looks-shift-jis': () => t('msg.scriptLooksShiftJis'),
+  'cannot-reposition': () => t('msg.cannotReposition'),
   // Files.
-  'open-failed': (v) => `Could not open ${failed(v)}`,
-  'read-failed': (v) => `Could not read ${failed(v)}`,
-  'script-open-failed': (v) => `Could not open the script ${failed(v)}`,
-  'output-open-failed': (v) => `Could not make ${failed(v)}`,
-  'output-is-input': (v) => `Not written: ${v.text('path')} is one of the files this run reads.`,
-  'terminal-output': () => 'A save file is not written to a terminal: name an output with -o.',
-  'write-failed': (v) => `The save could not be written: ${v.text('error')}`,
-  'replace-failed': (v) => `Could not replace ${failed(v)}`,
-  'written-in-part': (v) => `${v.text('path')} is incomplete (${v.text('error')}); the whole new content is in ${v.text('kept')}`,
-  'output-lost': (v) => `Could not finish ${failed(v)}`,
-  'out-of-memory': () => 'Not enough memory.',
+  'open-failed': (v) => t('msg.openFailed', failed(v)),
+  'read-failed': (v) => t('msg.readFailed', failed(v)),
+  'script-open-failed': (v) => t('msg.scriptOpenFailed', failed(v)),
+  'output-open-failed': (v) => t('msg.outputOpenFailed', failed(v)),
+  'output-is-input': (v) => t('msg.outputIsInput', { path: v.text('path') }),
+  'terminal-output': () => t('msg.terminalOutput'),
+  'write-failed': (v) => t('msg.writeFailed', { error: v.text('error') }),
+  'replace-failed': (v) => t('msg.replaceFailed', failed(v)),
+  'written-in-part': (v) => t('msg.writtenInPart', { path: v.text('path'), error: v.text('error'), kept: v.text('kept') }),
+  'output-lost': (v) => t('msg.outputLost', failed(v)),
+  'out-of-memory': () => t('msg.outOfMemory'),
   // The command line.
-  'illegal-argument': (v) => `Ignored: ${v.text('argument')} is no argument rostrix knows.`,
-  'no-task': () => 'No task was given.',
+  'illegal-argument': (v) => t('msg.illegalArgument', { argument: v.text('argument') }),
+  'no-task': () => t('msg.noTask'),
 };
 
 /**
@@ -234,19 +235,14 @@ export const message = (message) => wordsOf(MESSAGES, message);
  * @param {number | undefined} place
  */
 export function refusal(said, place) {
-  const which = place === undefined ? 'the next team' : `team ${place}`;
+  const which = place === undefined ? t('refusal.nextTeam') : t('refusal.team', { place });
   /** @type {Table} */
   const table = {
-    'too-many-units': (v) => `too many different units: the teams before ${which} use ${v.number('units')}, `
-      + `and with those of ${which} they would be more than a save holds.`,
+    'too-many-units': (v) => t('refusal.units', { which, units: v.number('units') }),
     'too-many-teams-or-units': (v) => {
       const teams = v.number('teams');
-      if (teams >= v.number('team_limit')) {
-        return `a save holds ${v.number('team_limit')} teams at most, as rostrix counts them (“add Team ${teams}” was its last): `
-          + `${which} would be team ${teams + 1}.`;
-      }
-      return `a save holds ${v.number('unit_limit')} different units at most, as rostrix counts them: the teams before ${which} `
-        + `use ${v.number('units')} already, so ${which} cannot be added, even with units those teams already use.`;
+      if (teams >= v.number('team_limit')) return t('refusal.teams', { teamLimit: v.number('team_limit'), teams, which, next: teams + 1 });
+      return t('refusal.unitLimit', { unitLimit: v.number('unit_limit'), which, units: v.number('units') });
     },
   };
   return Object.hasOwn(table, typeof said.code === 'string' ? said.code : '') ? wordsOf(table, said) : '';

@@ -28,6 +28,41 @@ const engine = process.env.ROSTRIX_BROWSER || 'chromium';
 if (!['chromium', 'firefox'].includes(engine)) throw new Error(`ROSTRIX_BROWSER is chromium or firefox, not ${engine}`);
 const skipIn = (name, why) => ({ skip: engine === name ? `${name}: ${why}` : false });
 
+// The language the browser prefers, and so the one the page should speak:
+// ROSTRIX_LANG (ja or en, English when unset), given to the browser when it
+// starts, as a player's settings give it.
+const lang = process.env.ROSTRIX_LANG || 'en';
+if (!['ja', 'en'].includes(lang)) throw new Error(`ROSTRIX_LANG is ja or en, not ${lang}`);
+// The page's catalogues, by language.
+const catalogues = { en: require('../src/i18n/en.js').default, ja: require('../src/i18n/ja.js').default };
+
+// The page's message `key` in language `language` (the run's, unless
+// given), its placeholders filled as the page fills them.
+function say(key, values = {}, language = lang) {
+  const found = catalogues[language][key];
+  if (found === undefined) throw new Error(`no message ${key}`);
+  const text = typeof found === 'string' ? found : found[new Intl.PluralRules(language).select(values.n ?? 0)] ?? found.other;
+  const plain = new Intl.NumberFormat(language, { useGrouping: false });
+  return text.replace(/\{(\w+)\}/g, (whole, name) => (values[name] === undefined ? whole
+    : typeof values[name] === 'number' ? plain.format(values[name]) : values[name]));
+}
+
+// The pattern of message `key`: its words as they are, each value given as
+// a RegExp matching as that pattern does, any other as its text; the whole
+// message unless `part`.
+function saying(key, values = {}, part = false) {
+  const marks = {};
+  const given = {};
+  for (const [name, v] of Object.entries(values)) {
+    if (v instanceof RegExp) { marks[name] = `\u0000${name}\u0000`; given[name] = marks[name]; } else given[name] = v;
+  }
+  let source = say(key, given).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  for (const [name, mark] of Object.entries(marks)) source = source.replace(mark, `(?:${values[name].source})`);
+  return new RegExp(part ? source : `^${source}$`);
+}
+// A size grouped by thousands as the run's language groups it.
+const grouped = (n) => new Intl.NumberFormat(lang).format(n);
+
 function executable() {
   const candidates = engine === 'firefox'
     ? [process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox']
@@ -50,6 +85,7 @@ async function launchBrowser() {
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: executable(), headless: true,
       extraPrefsFirefox: {
+        'intl.accept_languages': lang,
         'browser.download.folderList': 2, 'browser.download.dir': downloads, 'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false, 'browser.download.manager.showWhenStarting': false,
         'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream,text/plain',
@@ -60,8 +96,9 @@ async function launchBrowser() {
     folders.push(profile);
     browser = await puppeteer.launch({
       executablePath: executable(), headless: true, userDataDir: profile,
+      env: { ...process.env, LANGUAGE: lang },
       downloadBehavior: { policy: 'allow', downloadPath: downloads },
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      args: [`--lang=${lang}`, `--accept-lang=${lang}`, '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--no-first-run', '--disable-default-apps', '--disable-dev-shm-usage'],
     });
   }
@@ -360,7 +397,7 @@ async function runInPage(tab, argv, files = {}, stdin = null) {
 }
 
 module.exports = { launch, launchBrowser, connectBrowser, openPage, sharedPage, runInPage, loadFiles, loadSamples, waitForFile, nativeTool, samplesDir,
-  outDir, samples, engine, skipIn, seen, shownTexts, control, tap, press };
+  outDir, samples, engine, skipIn, seen, shownTexts, control, tap, press, lang, say, saying, grouped, catalogues };
 
 // ----------------------------------------------------------- the native tool
 const { spawnSync } = require('child_process');
@@ -457,10 +494,11 @@ Object.assign(module.exports, { variant, withPlayer, withUnitName, withTeamName,
 const commands = (tab) => shownTexts(tab, '#commands code');
 
 // Adds team `title` ("0. 円卓") of the open file `fileName` with its card's
-// button, found by what a screen reader calls it.
-async function addWholeTeam(tab, fileName, title) {
+// button, found by what a screen reader calls it (in `language`, the run's
+// unless given).
+async function addWholeTeam(tab, fileName, title, language = lang) {
   const [, index, name] = title.match(/^(\d+)\. (.*)$/);
-  await press(tab, `Add team ${index}, ${name}, of ${fileName} to the new save`);
+  await press(tab, say('team.addLabel', { index: Number(index), title: name, file: fileName }, language));
 }
 
 // Picks a unit and places it with the keyboard alone.
@@ -492,9 +530,9 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
   const saveName = await tab.$eval('#out-name', (n) => n.value);
   // The script is the last word, quoted for sh when it holds a space.
   const scriptNames = shown.map((c) => { const m = c.match(/'([^']*)'$|(\S+)$/); return m[1] === undefined ? m[2] : m[1]; });
-  await press(tab, 'Download the save');
+  await press(tab, say('output.save'));
   const save = await waitForFile(path.join(downloads, saveName), SAVE_SIZE);
-  await press(tab, shown.length > 1 ? 'Download the scripts' : 'Download the script');
+  await press(tab, say(shown.length > 1 ? 'output.scripts' : 'output.script'));
   const scripts = {};
   for (const name of scriptNames) scripts[name] = await waitForFile(path.join(downloads, name));
   const dir = scratchDir({ ...extra, ...scripts });
@@ -514,7 +552,7 @@ async function compareWithCommandLine(tab, downloads, extra = {}) {
 // Types `text` into the Filter field (empty clears it) and returns what is
 // then on screen: the file rows, the files' headings and the count.
 async function filterFiles(tab, text) {
-  const box = await control(tab, 'searchbox', 'Filter');
+  const box = await control(tab, 'searchbox', say('files.filter'));
   await box.click({ count: 3 });
   await tab.keyboard.press('Backspace');
   if (text) await box.type(text);

@@ -29,8 +29,8 @@ after(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-// Where a screenshot goes: Chromium's are the ones the docs show.
-const shot = (name) => path.join(h.outDir(), `${name}${h.engine === 'chromium' ? '' : `-${h.engine}`}.png`);
+// Where a screenshot goes: Chromium's in English are the ones the docs show.
+const shot = (name) => path.join(h.outDir(), `${name}${h.lang === 'en' ? '' : `-${h.lang}`}${h.engine === 'chromium' ? '' : `-${h.engine}`}.png`);
 
 // The page at rest for a screenshot: at the top, the note faded.
 async function atRest(tab) {
@@ -83,9 +83,9 @@ async function buildSomething(tab, narrow) {
   await h.addWholeTeam(tab, 'セーブ001_天空騎士団.sqd', '1. Dragoons');
   await h.placeByKeyboard(tab, 1, 3, 4);
   await h.placeByKeyboard(tab, 2, 2, 4);
-  if (narrow) await h.press(tab, 'New save');
+  if (narrow) await h.press(tab, h.say('views.build'));
   await tab.select('#auto-name', '-a4');
-  await h.press(tab, 'Add composed team');
+  await h.press(tab, h.say('compose.add'));
 }
 
 for (const width of [1920, 1440, 768]) {
@@ -94,7 +94,7 @@ for (const width of [1920, 1440, 768]) {
     await h.loadFiles(tab, files);
     const wide = width >= 900;
     await buildSomething(tab, !wide);
-    if (!wide) await h.press(tab, 'Files');
+    if (!wide) await h.press(tab, h.say('views.files'));
     assert.deepEqual(await faults(tab, width), []);
     if (wide) {
       // Cards fill the width of their file: the last card of a full row
@@ -107,7 +107,7 @@ for (const width of [1920, 1440, 768]) {
     await atRest(tab);
     await tab.screenshot({ path: shot(`rostrix-page-${width}`) });
     if (!wide) {
-      await h.press(tab, 'New save');
+      await h.press(tab, h.say('views.build'));
       assert.deepEqual(await faults(tab, width), []);
       await atRest(tab);
       await tab.screenshot({ path: shot(`rostrix-page-${width}-new-save`) });
@@ -126,25 +126,26 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
 
   // Adding a team shows a note on screen, and the bar counts it.
   await h.addWholeTeam(tab, 'sky.sqd', '2. Scouts');
-  assert.deepEqual(await h.shownTexts(tab, '#toast'), ['Added Scouts of sky.sqd as team 0 of the new save.']);
+  assert.deepEqual(await h.shownTexts(tab, '#toast'), [h.say('add.done', { team: 'Scouts', file: 'sky.sqd', n: 0 })]);
   assert.ok(await tab.$eval('#toast', (n) => { const r = n.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; }), 'the note is on screen');
-  assert.match((await h.shownTexts(tab, '#bar-counts')).join(), /^5 files · 1 team/);
+  const counts = h.say('bar.counts', { n: 5, teams: h.say('teams', { n: 1 }) });
+  assert.ok((await h.shownTexts(tab, '#bar-counts')).join().startsWith(counts), counts);
 
   // A unit picked from the keyboard takes the player to the grid.
   await tab.focus('button.unit[data-file="2"][data-unit="0"]');
   await tab.keyboard.press('Enter');
   assert.deepEqual(await views(), ['hidden', 'shown', 'shown']);
   const cell = await tab.evaluate(() => { const r = document.activeElement.getBoundingClientRect(); return [document.activeElement.textContent, r.top >= 0 && r.bottom <= innerHeight]; });
-  assert.deepEqual(cell, ['cell 4', true]);
+  assert.deepEqual(cell, [h.say('compose.cell', { cell: 4 }), true]);
   assert.equal(await h.seen(tab, await tab.evaluateHandle(() => document.activeElement)), 'shown');
   await tab.keyboard.press('Enter');
   assert.deepEqual(await faults(tab, 375), []);
 
   // A unit picked with a tap: the bar names it, and New save opens at the grid.
-  await h.press(tab, 'Files');
+  await h.press(tab, h.say('views.files'));
   await h.tap(tab, 'button.unit[data-file="0"][data-unit="1"]');
-  assert.match((await h.shownTexts(tab, '#bar-counts')).join(), /picked 騎士団長$/);
-  await h.press(tab, 'New save');
+  assert.ok((await h.shownTexts(tab, '#bar-counts')).join().endsWith(h.say('bar.picked', { unit: '騎士団長' })));
+  await h.press(tab, h.say('views.build'));
   assert.ok(await tab.$eval('#composer', (n) => { const r = n.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; }), 'the grid is on screen');
   await h.tap(tab, '#composer .place[data-cell="0"]');
 
@@ -161,7 +162,7 @@ test('at 375 px: one view at a time, a bar to switch, feedback when a team is ad
   assert.deepEqual(wanted.filter((k) => !reached.has(k)), [], 'controls Tab never reaches');
   await atRest(tab);
   await tab.screenshot({ path: shot('rostrix-page-375-new-save') });
-  await h.press(tab, 'Files');
+  await h.press(tab, h.say('views.files'));
   await atRest(tab);
   await tab.screenshot({ path: shot('rostrix-page-375') });
   assert.deepEqual(errors, []);
@@ -175,7 +176,7 @@ test('at 375 px every control a screen reader meets in either view has a name', 
   await buildSomething(tab, true);
   const controls = new Set(['button', 'textbox', 'combobox', 'radio', 'checkbox', 'link', 'searchbox']);
   const session = await tab.createCDPSession();
-  for (const view of ['New save', 'Files']) {
+  for (const view of [h.say('views.build'), h.say('views.files')]) {
     await h.press(tab, view);
     const { nodes } = await session.send('Accessibility.getFullAXTree');
     const unnamed = nodes.filter((n) => !n.ignored && n.role && controls.has(n.role.value) && (!n.name || !String(n.name.value).trim()));
@@ -188,7 +189,7 @@ test('the skip links reach the file list, the composer and the download', async 
   for (const width of [1440, 375]) {
     const { tab } = await h.openPage(browser, { width, height: 800 });
     await h.loadSamples(tab);
-    for (const [text, target] of [['Skip to the file list', 'file-nav'], ['Skip to the composer', 'compose-heading'], ['Skip to the download', 'output-heading']]) {
+    for (const [text, target] of [[h.say('skip.files'), 'file-nav'], [h.say('skip.composer'), 'compose-heading'], [h.say('skip.download'), 'output-heading']]) {
       await tab.evaluate(() => window.scrollTo(0, 0));
       const links = await tab.$$eval('.skip a', (n) => n.map((a) => a.textContent));
       await h.control(tab, 'link', text);

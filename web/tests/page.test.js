@@ -10,6 +10,11 @@ const os = require('os');
 const path = require('path');
 const h = require('./harness');
 
+// The page's words in the run's language.
+const { say, saying, grouped } = h;
+const noName = say('unit.noName');
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { if (browser) await browser.close(); });
@@ -37,9 +42,9 @@ function cardsFromNativeListing(dir, file) {
     const cells = Array.from({ length: 9 }, () => []);
     for (let k = 0; k < 3; k++) {
       const unit = Number(cols[2 + 2 * k]);
-      if (unit >= 0) cells[Number(cols[3 + 2 * k])].push(cols[10 + k] || '(no name)');
+      if (unit >= 0) cells[Number(cols[3 + 2 * k])].push(cols[10 + k] || noName);
     }
-    return { title: `${Number(cols[1])}. ${cols[9] || '(no name)'}`, who: `player ${cols[8]}`, cells };
+    return { title: say('team.heading', { index: Number(cols[1]), title: cols[9] || say('team.noName') }), who: say('file.player', { player: cols[8] }), cells };
   });
 }
 
@@ -81,26 +86,26 @@ test('the sample saves are drawn as cards, with each unit in its cell, numbered 
   assert.deepEqual(await views(), ['hidden', 'shown']);
   const files = await shownFiles(tab);
   assert.deepEqual(files.map((f) => [f.name, f.player, f.notes]),
-    [['knights.sqd', 'Player: アーサー', []], ['ronin.sqd', 'Player: ムサシ', []], ['sky.sqd', 'Player: Skyler', []]]);
+    [['knights.sqd', 'アーサー'], ['ronin.sqd', 'ムサシ'], ['sky.sqd', 'Skyler']].map(([name, player]) => [name, say('file.playerHeading', { player }), []]));
   const e = [];
   const cells = (placed) => Array.from({ length: 9 }, (_, i) => (placed[i] ? [placed[i]] : e));
-  assert.deepEqual(files[0].cards[0], { title: '0. 円卓', who: 'player アーサー', cells: cells({ 1: '騎士団長', 4: 'ナイト', 7: 'Lancelot' }) });
-  assert.deepEqual(files[1].cards[2], { title: '4. (no name)', who: 'player ムサシ', cells: cells({ 4: 'ムサシ' }) });
+  assert.deepEqual(files[0].cards[0], { title: '0. 円卓', who: say('file.player', { player: 'アーサー' }), cells: cells({ 1: '騎士団長', 4: 'ナイト', 7: 'Lancelot' }) });
+  assert.deepEqual(files[1].cards[2], { title: `4. ${say('team.noName')}`, who: say('file.player', { player: 'ムサシ' }), cells: cells({ 4: 'ムサシ' }) });
   assert.equal(await tab.$eval('section.file .card .grid', (n) => n.getAttribute('aria-label')),
-    'Formation, cells 0 to 8 by rows: 騎士団長 on cell 1, ナイト on cell 4, Lancelot on cell 7; the other cells are empty');
+    say('grid.label', { units: [['騎士団長', 1], ['ナイト', 4], ['Lancelot', 7]].map(([unit, cell]) => say('grid.onCell', { unit, cell })).join(say('list.join')) }));
   const dir = h.scratchDir();
   // Every name the page draws is the text of rostrix -u: the player of -c,
   // the teams and players of -l, the units of -k (each on its cell).
   for (const f of files) {
     assert.deepEqual(f.cards, cardsFromNativeListing(dir, f.name), f.name);
-    assert.equal(f.player, `Player: ${nativeLines(dir, ['-c', f.name])[0][2]}`, f.name);
-    const units = (list) => list.map(([cell, name]) => `${cell} ${name || '(no name)'}`).sort();
-    assert.deepEqual(units(f.cards.flatMap((c) => c.cells.flatMap((names, cell) => names.map((n) => [cell, n === '(no name)' ? '' : n])))),
+    assert.equal(f.player, say('file.playerHeading', { player: nativeLines(dir, ['-c', f.name])[0][2] }), f.name);
+    const units = (list) => list.map(([cell, name]) => `${cell} ${name || noName}`).sort();
+    assert.deepEqual(units(f.cards.flatMap((c) => c.cells.flatMap((names, cell) => names.map((n) => [cell, n === noName ? '' : n])))),
       units(nativeLines(dir, ['-k', f.name]).map((cols) => [cols[2], cols[3]])), f.name);
   }
   fs.rmSync(dir, { recursive: true });
   assert.deepEqual(await tab.$$eval('.file-row', (n) => n.filter((r) => window.rostrixSeen(r) === 'shown').map((r) => [r.querySelector('.jump').textContent, r.querySelector('.verdict').textContent])),
-    [['knights.sqd', 'save file · 3 teams'], ['ronin.sqd', 'save file · 3 teams'], ['sky.sqd', 'save file · 3 teams']]);
+    ['knights.sqd', 'ronin.sqd', 'sky.sqd'].map((name) => [name, `${say('verdict.ok')} · ${say('teams', { n: 3 })}`]));
   assert.deepEqual(errors, []);
   await tab.close();
 });
@@ -120,12 +125,12 @@ test('odd names are shown as rostrix shows them: the save\'s player as -u -c mar
   await dropFiles(tab, files);
   const dir = h.scratchDir(Object.fromEntries(files));
   const shown = await shownFiles(tab);
-  assert.deepEqual(shown.map((f) => f.player), nativeLines(dir, ['-c', ...files.map(([n]) => n)]).map((cols) => `Player: ${cols[2]}`));
+  assert.deepEqual(shown.map((f) => f.player), nativeLines(dir, ['-c', ...files.map(([n]) => n)]).map((cols) => say('file.playerHeading', { player: cols[2] })));
   const listed = Buffer.from(h.runNative(dir, ['--json', '-l', 'names.sqd']).stdout).toString('utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
   assert.deepEqual(shown[files.length - 1].cards, listed.map((t) => {
     const cells = Array.from({ length: 9 }, () => []);
-    for (const slot of t.slots) if (slot) cells[slot.cell].push(slot.name || '(no name)');
-    return { title: `${t.team}. ${t.name || '(no name)'}`, who: `player ${t.player}`, cells };
+    for (const slot of t.slots) if (slot) cells[slot.cell].push(slot.name || noName);
+    return { title: say('team.heading', { index: t.team, title: t.name || say('team.noName') }), who: say('file.player', { player: t.player }), cells };
   }));
   assert.equal(shown[files.length - 1].cards[1].title, '1. L1\nL2');
   fs.rmSync(dir, { recursive: true });
@@ -137,19 +142,23 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   const knights = fs.readFileSync(path.join(h.samplesDir(), 'knights.sqd'));
   const badHeader = Buffer.from(knights); badHeader[0] = 0x31;
   const badSum = Buffer.from(knights); badSum[100] ^= 0xff;
+  const sizes = (size) => ({ size: grouped(size), want: grouped(253082) });
+  const checksum = say('reason.checksum');
+  const team = /\d+/;
   const cases = [
     // name, bytes, verdict, each reason shown: its plain words and the tool's text beneath, cards
-    ['short.sqd', knights.subarray(0, 1000), 'damaged', [['cut short: 1,000 of 253,082 bytes', 'size 1000, want 253082']], 0],
-    ['long.sqd', Buffer.concat([knights, Buffer.alloc(7)]), 'damaged', [['too long: 253,089 bytes, where a save file has 253,082', 'size 253089, want 253082']], 3],
-    ['header.sqd', badHeader, 'damaged', [[/^not a save file: it begins with "1.{5}"$/, /^header "1.{5}"$/],
-      ['changed after the game saved it: its checksum does not match', /^checksum stored/]], 3],
-    ['sum.sqd', badSum, 'damaged', [['changed after the game saved it: its checksum does not match', /^checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8}$/]], 3],
+    ['short.sqd', knights.subarray(0, 1000), 'damaged', [[say('reason.short', sizes(1000)), 'size 1000, want 253082']], 0],
+    ['long.sqd', Buffer.concat([knights, Buffer.alloc(7)]), 'damaged', [[say('reason.long', sizes(253089)), 'size 253089, want 253082']], 3],
+    ['header.sqd', badHeader, 'damaged', [[saying('reason.begins', { found: /1.{5}/ }), /^header "1.{5}"$/],
+      [checksum, /^checksum stored/]], 3],
+    ['sum.sqd', badSum, 'damaged', [[checksum, /^checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8}$/]], 3],
     ['random.sqd', Buffer.from(Array.from({ length: 300000 }, (_, i) => (i * 7919) % 251)), 'damaged',
-      [['too long: 300,000 bytes, where a save file has 253,082', 'size 300000, want 253082'], [/^not a save file: it begins with "/, /^header "/],
-        [/^(team \d+, slot \d+ (names unit \d+, which the file does not have|stands on cell \d+, off the grid)|changed after the game saved it: its checksum does not match)$/,
-          /^(team \d+ slot \d+: (unit|cell) \d+|checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8})$/]], null],
+      [[say('reason.long', sizes(300000)), 'size 300000, want 253082'], [saying('reason.begins', { found: /.*/ }), /^header "/],
+        [new RegExp([saying('reason.slotUnit', { team, slot: team, unit: team }), saying('reason.slotCell', { team, slot: team, cell: team }),
+          saying('reason.checksum')].map((r) => r.source).join('|')),
+        /^(team \d+ slot \d+: (unit|cell) \d+|checksum stored 0x[0-9a-f]{8}, sum 0x[0-9a-f]{8})$/]], null],
     ['text.sqd', Buffer.from('My team list\n'), 'damaged',
-      [['cut short: 13 of 253,082 bytes', 'size 13, want 253082'], ['not a save file: it begins with "My tea"', 'header "My tea"']], 0],
+      [[say('reason.short', sizes(13)), 'size 13, want 253082'], [say('reason.begins', { found: 'My tea' }), 'header "My tea"']], 0],
     ['copy.sqd', knights, 'ok', null, 3],
   ];
   assert.equal((await dropFiles(tab, cases.map(([n, b]) => [n, b]))).count, cases.length);
@@ -157,7 +166,7 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   const rows = await h.shownTexts(tab, '.file-row .verdict');
   for (const [i, [name, , verdict, reasons, cards]] of cases.entries()) {
     assert.equal(files[i].name, name);
-    assert.match(rows[i], new RegExp(`^${verdict === 'ok' ? 'save file' : verdict} · `), name);
+    assert.ok(rows[i].startsWith(`${say(`verdict.${verdict}`)} · `), name);
     if (reasons) {
       const said = await tab.$$eval(`#file-${i} .damage li`, (items) => items.map((li) => {
         const [plain, tool] = [li.querySelector('.plain'), li.querySelector('.tool-words')];
@@ -172,13 +181,13 @@ test('each file\'s verdict is rostrix -c\'s, and a team of a damaged file is not
   }
   // A damaged file's cards say so, their Add team is unavailable, and
   // pressing it says why.
-  assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .mark'), Array(3).fill('From a damaged file: cannot be added'));
-  assert.equal(await (await h.control(tab, 'button', 'Add team 0, 円卓, of sum.sqd to the new save')).evaluate((n) => n.getAttribute('aria-disabled')), 'true');
+  assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .mark'), Array(3).fill(say('file.fromUnavailable', { verdict: say('verdict.damaged') })));
+  assert.equal(await (await h.control(tab, 'button', say('team.addLabel', { index: 0, title: '円卓', file: 'sum.sqd' }))).evaluate((n) => n.getAttribute('aria-disabled')), 'true');
   // Pressed twice, it says why twice, in one note that does not pile up.
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
   const first = await tab.$('#file-3 .card .refused');
   await h.addWholeTeam(tab, 'sum.sqd', '0. 円卓');
-  const why = 'Not added: sum.sqd is damaged: changed after the game saved it: its checksum does not match.';
+  const why = say('add.not', { why: say('file.unavailable', { name: 'sum.sqd', verdict: say('verdict.damaged'), why: checksum }) });
   assert.deepEqual(await h.shownTexts(tab, '#toast'), [why]);
   assert.deepEqual(await h.shownTexts(tab, '#file-3 .card .refused'), [why]);
   assert.equal(await first.evaluate((n) => n.isConnected), false, 'the note is made anew, so it is said again');
@@ -202,16 +211,17 @@ test('a file that cannot be read is named with why, and the files opened with it
   const shown = async () => {
     const rows = await h.shownTexts(tab, '.file-row .verdict');
     return (await shownFiles(tab)).map((f, i) => ({ name: f.name, verdict: rows[i], player: f.player, cards: f.cards.length,
-      notes: f.notes.filter((n) => /too large|could not|not found/i.test(n)).length }));
+      notes: f.notes.filter((n) => /too large|could not|not found|大きすぎ/i.test(n)).length }));
   };
-  const opened = (name, player) => ({ name, verdict: 'save file · 3 teams', player: `Player: ${player}`, cards: 3, notes: 0 });
-  const unread = (name) => ({ name, verdict: 'unreadable · 0 teams', player: null, cards: 0, notes: 1 });
+  const opened = (name, player) => ({ name, verdict: `${say('verdict.ok')} · ${say('teams', { n: 3 })}`, player: say('file.playerHeading', { player }), cards: 3, notes: 0 });
+  const unread = (name) => ({ name, verdict: `${say('verdict.unreadable')} · ${say('teams', { n: 0 })}`, player: null, cards: 0, notes: 1 });
   const open = (names) => h.loadFiles(tab, names.map((n) => path.join(dir, n)));
 
   assert.equal((await open(['knights.sqd', 'huge.sqd', 'ronin.sqd'])).count, 3);
   const want = [opened('knights.sqd', 'アーサー'), unread('huge.sqd'), opened('ronin.sqd', 'ムサシ')];
   assert.deepEqual(await shown(), want);
-  assert.match((await h.shownTexts(tab, '#file-1 .note')).join('\n'), /^rostrix cannot read this file\.\s*73400320 bytes, too large to open here$/);
+  assert.match((await h.shownTexts(tab, '#file-1 .note')).join('\n'),
+    new RegExp(`^${escaped(say('file.unreadableNote'))}\\s*${escaped(say('reason.tooLarge', { size: 73400320 }))}$`));
   if (h.engine === 'chromium') {
     assert.equal((await open(['folder.sqd', 'sky.sqd'])).count, 2);
     assert.deepEqual(await shown(), [...want, unread('folder.sqd'), opened('sky.sqd', 'Skyler')]);
@@ -224,19 +234,23 @@ test('a file that cannot be read is named with why, and the files opened with it
 test('names the tool would not keep as typed are refused, with what it would keep', async () => {
   const { tab } = await h.openPage(browser);
   await h.loadSamples(tab);
+  // What the tool would skip a name for, or save of it.
+  const unwritable = (field, character, codePoint) => say('names.skip', { why: say('skip.nameUnwritable', { field: say(`skip.field.${field}`), character, codePoint }) });
+  const savedAs = (name) => saying('names.savedAs', { name, because: /.*/ }, true);
+  const dash = say('names.firstCharacter', { first: '-' });
   const cases = [
     // field, text, the note (null: accepted)
     // The tool's own reason, beside the field.
-    ['#c-name', '😀 team', /Team name: rostrix would skip this team: the team name holds 😀 \(U\+1F600\), which Shift_JIS cannot write\./],
-    ['#c-player', '𠮷野家', /Player: rostrix would skip this team: the player name holds 𠮷 \(U\+20BB7\), which Shift_JIS cannot write\./],
-    ['#c-name', 'café', /the team name holds é \(U\+00E9\), which Shift_JIS cannot write/],
-    ['#c-name', 'A'.repeat(26), new RegExp(`would save it as “${'A'.repeat(25)}”`)],
-    ['#c-name', '騎'.repeat(13), new RegExp(`would save it as “${'騎'.repeat(12)}”`)],
-    ['#c-name', '-Leader', /would save it as nothing: it keeps no name that begins with “-”\./],
-    ['#c-name', '-', /would save it as nothing\.$/],
-    ['#c-player', '-Leader', /would save it as “.*”: it keeps no name that begins with “-”\./],
-    ['#c-player', 'P'.repeat(40), new RegExp(`would save it as “${'P'.repeat(39)}”`)],
-    ['#c-player', 'tab\there', /would not read this team|would save it as “tab”/],
+    ['#c-name', '😀 team', saying('compose.nameKept', { note: unwritable('team', '😀', 'U+1F600') }, true)],
+    ['#c-player', '𠮷野家', saying('compose.playerKept', { note: unwritable('player', '𠮷', 'U+20BB7') }, true)],
+    ['#c-name', 'café', saying('skip.nameUnwritable', { field: say('skip.field.team'), character: 'é', codePoint: 'U+00E9' }, true)],
+    ['#c-name', 'A'.repeat(26), savedAs('A'.repeat(25))],
+    ['#c-name', '騎'.repeat(13), savedAs('騎'.repeat(12))],
+    ['#c-name', '-Leader', saying('names.savedAsNothing', { because: dash }, true)],
+    ['#c-name', '-', new RegExp(`${saying('names.savedAsNothing', { because: '' }, true).source}$`)],
+    ['#c-player', '-Leader', saying('names.savedAs', { name: /.*/, because: dash }, true)],
+    ['#c-player', 'P'.repeat(40), savedAs('P'.repeat(39))],
+    ['#c-player', 'tab\there', new RegExp(`${saying('names.lineSkipped', {}, true).source}|${savedAs('tab').source}`)],
     ['#c-name', `${'騎'.repeat(12)}A`, null],
     ['#c-player', 'ｱ'.repeat(39), null],
     ['#c-name', 'Ω①ｶﾅ～', null],
@@ -245,7 +259,7 @@ test('names the tool would not keep as typed are refused, with what it would kee
     await h.placeByMouse(tab, 0, 0, 4);
     for (const f of ['#c-name', '#c-player']) await tab.$eval(f, (n) => { n.value = ''; });
     await tab.$eval(field, (n, t) => { n.value = t; n.dispatchEvent(new Event('input')); }, text);
-    await h.press(tab, 'Add composed team');
+    await h.press(tab, say('compose.add'));
     const shown = (await h.shownTexts(tab, `${field}-note, #c-note`)).join('');
     const teams = (await h.shownTexts(tab, '#team-list li')).length;
     if (note) {
@@ -254,14 +268,14 @@ test('names the tool would not keep as typed are refused, with what it would kee
     } else {
       assert.equal(shown, '', `${field} ${text}`);
       assert.equal(teams, 1, `${text} makes a team`);
-      await h.press(tab, 'Remove team 0');
+      await h.press(tab, say('build.removeLabel', { i: 0 }));
     }
   }
   // A player that would begin a comment line leaves no team at all.
   await h.placeByMouse(tab, 0, 0, 4);
   await tab.$eval('#c-player', (n) => { n.value = '#1'; });
-  await h.press(tab, 'Add composed team');
-  assert.match((await h.shownTexts(tab, '#c-note')).join(), /would not read this team/);
+  await h.press(tab, say('compose.add'));
+  assert.match((await h.shownTexts(tab, '#c-note')).join(), saying('names.lineSkipped', {}, true));
   await tab.close();
 });
 
@@ -278,13 +292,13 @@ test('files whose names a script cannot take as they are get names it can; the s
   const loaded = await dropFiles(tab, given);
   assert.deepEqual([loaded.count, loaded.again], [7, 2]);
   assert.deepEqual(await h.shownTexts(tab, '#open-note'),
-    ['Already open, not added again: sky-again.sqd (open as sky.sqd), knights.sqd.']);
+    [say('open.again', { names: [say('open.againAs', { name: 'sky-again.sqd', open: 'sky.sqd' }), 'knights.sqd'].join(say('list.join')) })]);
   const files = await shownFiles(tab);
   assert.deepEqual(files.slice(3).map((f) => [f.name, f.cards.length]),
     [['knights-2.sqd', 3], ['#guild.sqd', 3], ['a_b.sqd', 3], ['file-', 3], ['SKY-2.sqd', 3], ['Ro\u0301nin.sqd', 3], ['Rónin-2.SQD', 3]]);
-  assert.match(files[3].notes.join(' '), /Opened as “knights-2.sqd”/);
-  assert.match(files[7].notes.join(' '), /Opened as “SKY-2.sqd”: the name “SKY.sqd” is taken/);
-  assert.match(files[9].notes.join(' '), /Opened as “Rónin-2.SQD”: the name “Rónin.SQD” is taken/);
+  assert.match(files[3].notes.join(' '), saying('file.renamed', { name: 'knights-2.sqd', given: 'knights.sqd' }, true));
+  assert.match(files[7].notes.join(' '), saying('file.renamed', { name: 'SKY-2.sqd', given: 'SKY.sqd' }, true));
+  assert.match(files[9].notes.join(' '), saying('file.renamed', { name: 'Rónin-2.SQD', given: 'Rónin.SQD' }, true));
   await h.addWholeTeam(tab, 'knights-2.sqd', '1. Ashigaru');
   await h.addWholeTeam(tab, '#guild.sqd', '2. Scouts');
   await h.addWholeTeam(tab, 'a_b.sqd', '0. Wings');
@@ -309,7 +323,7 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
   assert.ok(loaded.ms < 5000, `${loaded.ms} ms`);
   const names = paths.map((p) => path.basename(p));
   assert.deepEqual(await h.shownTexts(tab, '.file-row .jump'), names);
-  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), ['100 files open.']);
+  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), [say('files.open', { n: 100 })]);
 
   // The New save panel stays in view when the files scroll.
   await tab.evaluate(() => window.scrollTo(0, 20000));
@@ -320,11 +334,11 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
   // list and the files show only what matches.
   const filter = (text) => h.filterFiles(tab, text);
   const cases = [
-    ['099', ['099-knights.sqd'], '1 of 100 files match.'],
-    ['dragoons', names.filter((_, i) => i % 3 === 2), '33 of 100 files match.'],
-    ['ムサシ', names.filter((_, i) => i % 3 === 1), '33 of 100 files match.'],
-    ['no such', [], '0 of 100 files match.'],
-    ['', names, '100 files open.'],
+    ['099', ['099-knights.sqd'], say('files.match', { n: 1, total: 100 })],
+    ['dragoons', names.filter((_, i) => i % 3 === 2), say('files.match', { n: 33, total: 100 })],
+    ['ムサシ', names.filter((_, i) => i % 3 === 1), say('files.match', { n: 33, total: 100 })],
+    ['no such', [], say('files.match', { n: 0, total: 100 })],
+    ['', names, say('files.open', { n: 100 })],
   ];
   for (const [text, want, count] of cases) assert.deepEqual(await filter(text), { rows: want, files: want, count }, text);
   // Within a file found by a team, only the matching cards show.
@@ -349,17 +363,17 @@ test('among 100 files: the list, the filter, jump, collapse and close', async ()
   // it, unless the new save uses it.
   const cardsOf99 = () => h.shownTexts(tab, '#file-99 .card h4');
   assert.deepEqual(await cardsOf99(), ['0. 円卓', '1. Vanguard', '3. 魔法隊']);
-  await h.press(tab, 'Collapse 099-knights.sqd');
+  await h.press(tab, say('file.collapseName', { name: '099-knights.sqd' }));
   assert.deepEqual([await h.seen(tab, '#file-99 .cards'), await cardsOf99(), await h.shownTexts(tab, '#file-99 h3')], ['hidden', [], ['099-knights.sqd']]);
-  assert.equal(await (await h.control(tab, 'button', 'Expand 099-knights.sqd')).evaluate((n) => n.getAttribute('aria-expanded')), 'false');
-  await h.press(tab, 'Expand 099-knights.sqd');
+  assert.equal(await (await h.control(tab, 'button', say('file.expandName', { name: '099-knights.sqd' }))).evaluate((n) => n.getAttribute('aria-expanded')), 'false');
+  await h.press(tab, say('file.expandName', { name: '099-knights.sqd' }));
   assert.deepEqual(await cardsOf99(), ['0. 円卓', '1. Vanguard', '3. 魔法隊']);
   await h.addWholeTeam(tab, '099-knights.sqd', '0. 円卓');
-  await h.press(tab, 'Close 099-knights.sqd');
-  assert.match((await h.shownTexts(tab, '#toast')).join(), /stays open: the new save uses its units/);
-  await h.press(tab, 'Close 098-sky.sqd');
+  await h.press(tab, say('file.closeName', { name: '099-knights.sqd' }));
+  assert.match((await h.shownTexts(tab, '#toast')).join(), saying('file.inUse', { name: '099-knights.sqd' }));
+  await h.press(tab, say('file.closeName', { name: '098-sky.sqd' }));
   assert.deepEqual([await h.seen(tab, '#file-98'), await h.seen(tab, '.file-row[data-file="98"]')], ['gone', 'gone']);
-  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), ['99 files open.']);
+  assert.deepEqual(await h.shownTexts(tab, '#filter-count'), [say('files.open', { n: 99 })]);
   // A closed file can be opened again.
   assert.equal((await h.loadFiles(tab, [paths[98]])).count, 1);
   assert.deepEqual(errors, []);
