@@ -107,7 +107,9 @@ function fileRow(file) {
     el('span', { class: 'row-facts' },
       file.player ? el('span', { class: 'row-player', text: t('file.player', { player: file.player }) }) : null,
       file.player ? ' · ' : null,
-      el('span', { class: `verdict ${file.verdict}`, text: `${verdictText(file)} · ${teamCount(file.teams.length)}` })),
+      el('span', { class: `verdict ${file.verdict}` }, `${verdictText(file)} · `,
+        // A count stays whole on its line ("チーム数 3", "3 teams").
+        el('span', { class: 'count', text: teamCount(file.teams.length) }))),
     el('span', { class: 'row-buttons' },
       el('button', { type: 'button', class: 'collapse', text: t(file.collapsed ? 'file.expand' : 'file.collapse'),
         'aria-expanded': String(!file.collapsed), 'aria-label': t(file.collapsed ? 'file.expandName' : 'file.collapseName', { name: file.name }),

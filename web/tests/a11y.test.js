@@ -1,7 +1,8 @@
 // The page checked by axe-core, as a screen reader or keyboard user meets it:
 // empty, with 40 files open, and with a new save under way, each at 375 and
-// 1440 px and in each view a narrow screen has. No rule of impact serious or
-// critical may fail.
+// 1440 px and in each view a narrow screen has, in the language the browser
+// asks for (its lang rules included). No rule of impact serious or critical
+// may fail.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -49,7 +50,7 @@ async function axeFaults(tab) {
 // axe at each view the page has at `width`: the files, and on a narrow
 // screen the new save too.
 async function checkViews(tab, width, what) {
-  const views = width < 900 ? ['Files', 'New save'] : [null];
+  const views = width < 900 ? [h.say('views.files'), h.say('views.build')] : [null];
   for (const view of views) {
     if (view) await h.press(tab, view);
     await tab.evaluate(() => window.scrollTo(0, 0));
@@ -68,7 +69,7 @@ for (const width of [375, 1440]) {
     // Under way: whole teams and a composed one in the list, a unit on the
     // composer's grid and another picked, a refused team, a name the tool
     // would not keep, and the commands and scripts shown.
-    if (width < 900) await h.press(tab, 'Files');
+    if (width < 900) await h.press(tab, h.say('views.files'));
     await h.addWholeTeam(tab, '00-knights.sqd', '0. 円卓');
     await h.addWholeTeam(tab, '01-ronin.sqd', '1. Ashigaru');
     // The last file's cards are drawn once it is near the screen.
@@ -76,19 +77,23 @@ for (const width of [375, 1440]) {
     await h.addWholeTeam(tab, '39-damaged.sqd', '0. Wings');
     // On a narrow screen the player switches views between a unit and its cell.
     const view = async (name) => { if (width < 900) await h.press(tab, name); };
-    const pick = async (file, unit) => { await view('Files'); await h.tap(tab, `button.unit[data-file="${file}"][data-unit="${unit}"]`); await view('New save'); };
+    const pick = async (file, unit) => {
+      await view(h.say('views.files'));
+      await h.tap(tab, `button.unit[data-file="${file}"][data-unit="${unit}"]`);
+      await view(h.say('views.build'));
+    };
     await pick(2, 0);
     await h.tap(tab, '#composer .place[data-cell="4"]');
-    await h.press(tab, 'Add composed team');
+    await h.press(tab, h.say('compose.add'));
     await pick(0, 1);
     await h.tap(tab, '#composer .place[data-cell="3"]');
     await pick(1, 0);
     await tab.$eval('#c-name', (n) => { n.value = '😀'; n.dispatchEvent(new Event('input')); });
-    await (await h.control(tab, 'combobox', 'Name composed teams that have no name from their units')).select('-a4');
+    await (await h.control(tab, 'combobox', h.say('options.auto'))).select('-a4');
     await checkViews(tab, width, 'a new save under way');
     // The screenshot the documentation shows (Chromium's): 40 files open and
     // a new save under way, at rest at the top.
-    if (width < 900) await h.press(tab, 'Files');
+    if (width < 900) await h.press(tab, h.say('views.files'));
     await tab.evaluate(() => {
       document.getElementById('toast').classList.remove('shown');
       document.getElementById('build').scrollTop = 0;
@@ -96,7 +101,8 @@ for (const width of [375, 1440]) {
       window.scrollTo(0, 0);
     });
     await new Promise((r) => setTimeout(r, 300));
-    await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-40-files-${width}${h.engine === 'chromium' ? '' : `-${h.engine}`}.png`) });
+    const suffix = `${h.engine === 'chromium' ? '' : `-${h.engine}`}${h.lang === 'en' ? '' : `-${h.lang}`}`;
+    await tab.screenshot({ path: path.join(h.outDir(), `rostrix-page-40-files-${width}${suffix}.png`) });
     assert.deepEqual(errors, []);
     await tab.close();
   });
