@@ -193,7 +193,7 @@ mutant src/text/name_text.cpp 's/if (isNonAsciiUtf8(text) \&\& !isShiftJisText(t
 mutant src/text/name_text.cpp "s/ \&\& c.code != '\\\\\\\\') {/) {/" \
   'after -u a backslash of a player name still shows escaped in a check line'
 # JSON Lines (--json).
-mutant src/text/json.cpp 's/    if (keeps) return \*this;/    return *this;/' \
+mutant src/text/json.cpp 's/    if (!keeps) this->bytes(name, bytes);/    ;/' \
   'a name whose text would not give its bytes back has them in hex beside it'
 mutant src/text/json.cpp 's/                whole = false;/                ;/' \
   'a string that is no UTF-8 has its bytes in hex beside it'

@@ -12,16 +12,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void appendBytesField(std::string& out, std::string_view bytes) {
-    out += '"';
-    appendHex(out, bytes);
-    out += '"';
-}
-
-}  // namespace
-
-namespace {
-
 // Appends the escape of an ASCII byte that JSON does not take as it is, or
 // the byte.
 inline void appendAscii(std::string& out, unsigned char c) {
@@ -130,9 +120,7 @@ JsonObject& JsonObject::null(std::string_view name) {
 
 JsonObject& JsonObject::string(std::string_view name, std::string_view text) {
     key(name);
-    if (appendJsonString(*text_, text)) return *this;
-    key(std::string(name) + "_bytes");
-    appendBytesField(*text_, text);
+    if (!appendJsonString(*text_, text)) bytes(name, text);
     return *this;
 }
 
@@ -149,10 +137,15 @@ JsonObject& JsonObject::name(std::string_view name, std::string_view bytes) {
     bool keeps = true;
     const std::size_t length = writeShiftJisAsUtf8(bytes, text, &keeps);
     appendJsonText(*text_, std::string_view(text, length));
-    if (keeps) return *this;
-    key(std::string(name) + "_bytes");
-    appendBytesField(*text_, bytes);
+    if (!keeps) this->bytes(name, bytes);
     return *this;
+}
+
+void JsonObject::bytes(std::string_view name, std::string_view bytes) {
+    key(std::string(name) + "_bytes");
+    *text_ += '"';
+    appendHex(*text_, bytes);
+    *text_ += '"';
 }
 
 JsonObject& JsonObject::raw(std::string_view name, std::string_view json) {

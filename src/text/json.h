@@ -71,6 +71,8 @@ public:
 private:
     JsonObject(std::string& into, bool first) : text_(&into), first_(first) {}
     void key(std::string_view key);
+    // KEY_bytes: the exact bytes of the string just written as `name`.
+    void bytes(std::string_view name, std::string_view bytes);
     std::string own_;
     std::string* text_;
     bool first_ = true;
